@@ -1,0 +1,45 @@
+# Helpers shared by every CMakeLists.txt of the project.
+
+# Adds every direct sub-folder of DIR that has a CMakeLists.txt.
+function(karvo_add_subdirs dir)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Adds every folder below DIR (at any depth) that has a CMakeLists.txt.
+function(karvo_add_subdirs_recursive dir)
+  file(GLOB_RECURSE lists ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*CMakeLists.txt)
+  list(SORT lists)
+  foreach(l ${lists})
+    get_filename_component(child ${l} DIRECTORY)
+    add_subdirectory(${child})
+  endforeach()
+endfunction()
+
+# karvo_module(NAME SOURCES ... LIBS ...)
+# A static library of one module, position independent so that the shared
+# library can take it whole.
+function(karvo_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${M_LIBS})
+endfunction()
+
+# karvo_test(NAME SOURCES ... LIBS ...)
+# One QtTest executable registered with CTest; runs offscreen.
+function(karvo_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KARVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KARVO_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    TIMEOUT 600)
+endfunction()

@@ -1,0 +1,47 @@
+#pragma once
+// The embedded host database speaks the host's dialect (Oracle SQL) on top of
+// SQLite. The engine translates each statement of that dialect into SQLite SQL,
+// runs it on a QSQLITE connection and reports failures with Oracle-style texts.
+//
+// Values crossing the engine:
+// - parameters are bound by name (upper-case, without the colon); a name used
+//   several times in one statement is one value;
+// - dates and date-times travel as text "YYYY-MM-DD HH:MM:SS" (the one form in
+//   which the database stores them), both as bound values and in results;
+// - numbers are integers or doubles; arithmetic and sums are exact in decimal.
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace karvo::sql {
+
+using Params = QHash<QString, QVariant>;
+
+// Names of the parameters of a host-dialect statement, upper-case, each once, in
+// the order of their first appearance. String literals, quoted identifiers and
+// comments are not searched. ":1" is a name.
+QStringList parameterNames(const QString &statement);
+
+class OracleEngine {
+public:
+    // Prepares an open QSQLITE connection: registers the dialect's functions,
+    // creates the session-private tables and reads the catalogue of schemas and
+    // stored routines. Call once per connection, right after open().
+    static void install(const QSqlDatabase &db);
+
+    // Runs one statement of the host dialect: a query (the returned QSqlQuery is
+    // active and positioned before its first row), DML, an anonymous block
+    // "BEGIN ...; END;", or "SET ROLE ... IDENTIFIED BY ...". Parameters missing
+    // from `params` are bound as null. Throws karvo::EDatabaseError.
+    static QSqlQuery execute(const QSqlDatabase &db, const QString &statement,
+                             const Params &params = {});
+
+    // The SQLite text that a statement translates to (diagnostics, tests).
+    static QString translate(const QSqlDatabase &db, const QString &statement);
+};
+
+} // namespace karvo::sql
