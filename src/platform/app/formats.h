@@ -24,7 +24,9 @@ FormatSettings &formatSettings();
 
 // Display formats of the layouts: sections separated by ';' (positive;negative;zero),
 // '0' and '#' digit places, ',' thousands grouping, '.' decimal point, '%' and other
-// characters literal (no scaling), text in quotes literal. Rounding is half away
+// characters literal (no scaling), text in quotes literal, "E+00"/"E-00" scientific
+// notation with one integer digit (E+ always signs the exponent, E- only when
+// negative; the zeros give the least exponent digits). Rounding is half away
 // from zero on the decimal value; a value that rounds to zero never shows a minus.
 // Examples: "#,0.00;-#,0.00", "#,0.00;(#,0.00)", "###,###,###,##0.00", "###000",
 // "0.00 %", "0 %", "Total:,0".

@@ -1,0 +1,402 @@
+// Message boxes and language switching: titles and captions per language,
+// answering boxes without a user, re-captioning linked windows.
+
+#include "platform/app/language.h"
+#include "platform/app/messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+using namespace karvo;
+
+namespace {
+
+// The report window base's own table, as a window would carry it.
+const char *const kWindowTable =
+    "# item\tPortuguese\tSpanish\tEnglish\n"
+    ".windowTitle\tRelatorio\tReporte\tReport\n"
+    "B_Visualiza.text\t&Visualiza\t&Ver\t&View\n"
+    "B_Sair.text\t&Sair\t&Salir\tE&xit\n"
+    "B_Visualiza.toolTip\tExibir o relatório em vídeo\tVea el informe en video\tView the report on video\n";
+
+struct Window {
+    std::unique_ptr<QWidget> widget;
+    QPushButton *view = nullptr;
+    QPushButton *exit = nullptr;
+    Translator *translator = nullptr;
+};
+
+// A window with two tool-bar buttons and its translator (not linked yet).
+Window makeWindow()
+{
+    Window w;
+    w.widget = std::make_unique<QWidget>();
+    w.widget->setObjectName(QStringLiteral("TF_Print_Form5"));
+    w.widget->setWindowTitle(QStringLiteral("design"));
+    w.view = new QPushButton(QStringLiteral("design"), w.widget.get());
+    w.view->setObjectName(QStringLiteral("B_Visualiza"));
+    w.exit = new QPushButton(QStringLiteral("design"), w.widget.get());
+    w.exit->setObjectName(QStringLiteral("B_Sair"));
+    w.translator = new Translator(w.widget.get());
+    QString error;
+    if (!w.translator->loadTable(QString::fromUtf8(kWindowTable), &error))
+        qFatal("bad table line: %s", qPrintable(error));
+    w.translator->addMessageStrings();
+    return w;
+}
+
+// Collects what a scripted run writes on stderr.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = dup(fileno(stderr));
+        dup2(m_file.handle(), fileno(stderr));
+    }
+    ~StderrCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, fileno(stderr));
+        close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
+
+class TestMessages : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void responderSeesBoxAndAnswers();
+    void defaultButtonWhenNoneGiven();
+    void titlesAndButtonsFollowLanguage_data();
+    void titlesAndButtonsFollowLanguage();
+    void ownTitleAndPlainBox();
+    void batchModeWritesOneLineAndAnswersDefault();
+    void realBoxShowsCaptionsAndReturnsClickedButton();
+
+    void switchReCaptionsEveryLinkedWindow();
+    void linkingAppliesActiveLanguage();
+    void unknownLanguageIsRefused();
+    void missingTextLeavesCaption();
+    void destroyedWindowLeavesDispatcher();
+    void currentDispatcher();
+    void badTableLineIsReported();
+
+private:
+    std::unique_ptr<LanguageDispatcher> m_dispatcher;
+};
+
+void TestMessages::init()
+{
+    m_dispatcher = std::make_unique<LanguageDispatcher>();
+    MessageService::setStrings(MessageStrings());
+    MessageService::clearLog();
+    MessageService::setBatchMode(false);
+    MessageService::setResponder([](const MessageRecord &r) { return modalResultOf(r.defaultButton); });
+}
+
+void TestMessages::cleanup()
+{
+    m_dispatcher.reset();
+    MessageService::setResponder({});
+    MessageService::setBatchMode(false);
+}
+
+void TestMessages::responderSeesBoxAndAnswers()
+{
+    QList<MessageRecord> seen;
+    MessageService::setResponder([&](const MessageRecord &r) {
+        seen << r;
+        return mrNo;
+    });
+    const int result = messageDlg(QStringLiteral("Deseja sobrescrever?"), MsgType::Warning, ButtonsYesNo);
+    QCOMPARE(result, int(mrNo));
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].type, MsgType::Warning);
+    QCOMPARE(seen[0].title, QStringLiteral("Warning"));
+    QCOMPARE(seen[0].text, QStringLiteral("Deseja sobrescrever?"));
+    QCOMPARE(seen[0].buttons, ButtonsYesNo);
+    QCOMPARE(seen[0].captions, QStringList({QStringLiteral("&Yes"), QStringLiteral("&No")}));
+
+    QCOMPARE(MessageService::log().size(), 1);
+    QCOMPARE(MessageService::log()[0].text, seen[0].text);
+    QCOMPARE(MessageService::log()[0].result, int(mrNo));
+}
+
+void TestMessages::defaultButtonWhenNoneGiven()
+{
+    QCOMPARE(messageDlg(QStringLiteral("a"), MsgType::Confirmation, ButtonsYesNo), int(mrYes));
+    QCOMPARE(messageDlg(QStringLiteral("b"), MsgType::Information, ButtonsOKCancel), int(mrOk));
+    QCOMPARE(messageDlg(QStringLiteral("c"), MsgType::Error, ButtonsOK), int(mrOk));
+    QCOMPARE(messageDlg(QStringLiteral("d"), MsgType::Confirmation, ButtonsYesNo, MsgButton::No), int(mrNo));
+    // A default that the box does not have falls back to the natural one.
+    QCOMPARE(messageDlg(QStringLiteral("e"), MsgType::Error, ButtonsOK, MsgButton::No), int(mrOk));
+    QCOMPARE(MessageService::log()[3].defaultButton, MsgButton::No);
+}
+
+void TestMessages::titlesAndButtonsFollowLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("captions");
+
+    const int yesNo = int(ButtonsYesNo.toInt()), okCancel = int(ButtonsOKCancel.toInt()),
+              ok = int(ButtonsOK.toInt());
+    QTest::newRow("pt warning keeps English") << 1 << int(MsgType::Warning) << yesNo << "Warning"
+                                              << QStringList{"&Yes", "&No"};
+    QTest::newRow("es warning") << 2 << int(MsgType::Warning) << yesNo << "Advertencia"
+                                << QStringList{"&Sí", "&No"};
+    QTest::newRow("en warning") << 3 << int(MsgType::Warning) << yesNo << "Warning" << QStringList{"&Yes", "&No"};
+    QTest::newRow("es error") << 2 << int(MsgType::Error) << ok << "Error" << QStringList{"OK"};
+    QTest::newRow("es information") << 2 << int(MsgType::Information) << okCancel << "Información"
+                                    << QStringList{"OK", "Cancelar"};
+    QTest::newRow("es confirmation") << 2 << int(MsgType::Confirmation) << yesNo << "Confirmar"
+                                     << QStringList{"&Sí", "&No"};
+    QTest::newRow("pt confirmation") << 1 << int(MsgType::Confirmation) << okCancel << "Confirm"
+                                     << QStringList{"OK", "Cancel"};
+    QTest::newRow("en information") << 3 << int(MsgType::Information) << okCancel << "Information"
+                                    << QStringList{"OK", "Cancel"};
+}
+
+void TestMessages::titlesAndButtonsFollowLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(int, type);
+    QFETCH(int, buttons);
+    QFETCH(QString, title);
+    QFETCH(QStringList, captions);
+
+    Window w = makeWindow();
+    w.translator->setDispatcher(m_dispatcher.get());
+    // Pass through another language first, so that a stale table would show.
+    QVERIFY(m_dispatcher->setActiveLanguage(language == 2 ? 3 : 2));
+    QVERIFY(m_dispatcher->setActiveLanguage(language));
+
+    messageDlg(QStringLiteral("texto"), MsgType(type), Buttons::fromInt(unsigned(buttons)));
+    const MessageRecord &r = MessageService::log().last();
+    QCOMPARE(r.title, title);
+    QCOMPARE(r.captions, captions);
+}
+
+void TestMessages::ownTitleAndPlainBox()
+{
+    Window w = makeWindow();
+    w.translator->setDispatcher(m_dispatcher.get());
+    m_dispatcher->setActiveLanguage(2);
+
+    messageBox(QStringLiteral("Não foi possível"), QStringLiteral(".:: Advertência ::."), MsgType::Warning);
+    QCOMPARE(MessageService::log().last().title, QStringLiteral(".:: Advertência ::."));
+    QCOMPARE(MessageService::log().last().type, MsgType::Warning);
+
+    MessageService::setPlainTitle(QStringLiteral("karvo"));
+    showMessage(QStringLiteral("ORA-00942: table or view does not exist"));
+    const MessageRecord &plain = MessageService::log().last();
+    QCOMPARE(plain.type, MsgType::Plain);
+    QCOMPARE(plain.title, QStringLiteral("karvo"));
+    QCOMPARE(plain.text, QStringLiteral("ORA-00942: table or view does not exist"));
+    QCOMPARE(plain.buttons, ButtonsOK);
+}
+
+void TestMessages::batchModeWritesOneLineAndAnswersDefault()
+{
+    MessageService::setResponder({});
+    MessageService::setBatchMode(true);
+    StderrCapture capture;
+    const int first = messageDlg(QStringLiteral("Exportação concluída! \r\nDeseja visualizar?"),
+                                 MsgType::Confirmation, ButtonsYesNo, MsgButton::No);
+    const int second = messageDlg(QStringLiteral("Periodo inválido"), MsgType::Error);
+    const QString text = capture.text();
+
+    QCOMPARE(first, int(mrNo));
+    QCOMPARE(second, int(mrOk));
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].contains(QStringLiteral("Confirmation")), qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains(QStringLiteral("Exportação concluída!")) && lines[0].contains(QStringLiteral("Deseja visualizar?")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains(QStringLiteral("Error")) && lines[1].contains(QStringLiteral("Periodo inválido")),
+             qPrintable(lines[1]));
+}
+
+void TestMessages::realBoxShowsCaptionsAndReturnsClickedButton()
+{
+    Window w = makeWindow();
+    w.translator->setDispatcher(m_dispatcher.get());
+    m_dispatcher->setActiveLanguage(2);
+    MessageService::setResponder({});
+
+    QString title;
+    QStringList shown;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        QAbstractButton *no = nullptr;
+        for (QAbstractButton *b : box->buttons()) {
+            shown << b->text();
+            if (b->text() == QStringLiteral("&No"))
+                no = b;
+        }
+        if (no)
+            no->click();
+    });
+    const int result = messageDlg(QStringLiteral("¿Seguro?"), MsgType::Confirmation, ButtonsYesNo);
+    QCOMPARE(title, QStringLiteral("Confirmar"));
+    shown.sort();
+    QCOMPARE(shown, QStringList({QStringLiteral("&No"), QStringLiteral("&Sí")}));
+    QCOMPARE(result, int(mrNo));
+    QCOMPARE(MessageService::log().last().result, int(mrNo));
+}
+
+void TestMessages::switchReCaptionsEveryLinkedWindow()
+{
+    Window a = makeWindow();
+    Window b = makeWindow();
+    a.translator->setDispatcher(m_dispatcher.get());
+    b.translator->setDispatcher(m_dispatcher.get());
+    QCOMPARE(m_dispatcher->translators().size(), 2);
+
+    QVERIFY(m_dispatcher->setActiveLanguage(3));
+    for (Window *w : {&a, &b}) {
+        QCOMPARE(w->widget->windowTitle(), QStringLiteral("Report"));
+        QCOMPARE(w->view->text(), QStringLiteral("&View"));
+        QCOMPARE(w->view->toolTip(), QStringLiteral("View the report on video"));
+        QCOMPARE(w->exit->text(), QStringLiteral("E&xit"));
+        QCOMPARE(w->translator->language(), 3);
+    }
+    QVERIFY(m_dispatcher->setActiveLanguage(2));
+    QCOMPARE(a.view->text(), QStringLiteral("&Ver"));
+    QCOMPARE(b.exit->text(), QStringLiteral("&Salir"));
+    QCOMPARE(MessageService::strings().title(MsgType::Warning), QStringLiteral("Advertencia"));
+
+    QVERIFY(m_dispatcher->setActiveLanguage(1));
+    QCOMPARE(a.widget->windowTitle(), QStringLiteral("Relatorio"));
+    QCOMPARE(b.view->text(), QStringLiteral("&Visualiza"));
+    QCOMPARE(b.view->toolTip(), QStringLiteral("Exibir o relatório em vídeo"));
+    QCOMPARE(MessageService::strings().title(MsgType::Warning), QStringLiteral("Warning"));
+    QCOMPARE(a.translator->translate(QStringLiteral("B_Sair.text")), QStringLiteral("&Sair"));
+}
+
+void TestMessages::linkingAppliesActiveLanguage()
+{
+    QVERIFY(m_dispatcher->setActiveLanguage(3));
+    Window w = makeWindow();
+    QCOMPARE(w.view->text(), QStringLiteral("design"));
+    w.translator->setDispatcher(m_dispatcher.get());
+    QCOMPARE(w.view->text(), QStringLiteral("&View"));
+    QCOMPARE(w.widget->windowTitle(), QStringLiteral("Report"));
+
+    // Unlinked, a switch no longer reaches it.
+    w.translator->setDispatcher(nullptr);
+    m_dispatcher->setActiveLanguage(2);
+    QCOMPARE(w.view->text(), QStringLiteral("&View"));
+    QVERIFY(m_dispatcher->translators().isEmpty());
+}
+
+void TestMessages::unknownLanguageIsRefused()
+{
+    Window w = makeWindow();
+    w.translator->setDispatcher(m_dispatcher.get());
+    QVERIFY(m_dispatcher->setActiveLanguage(2));
+    QSignalSpy spy(m_dispatcher.get(), &LanguageDispatcher::activeLanguageChanged);
+    QVERIFY(!m_dispatcher->setActiveLanguage(4));
+    QVERIFY(!m_dispatcher->setActiveLanguage(0));
+    QCOMPARE(m_dispatcher->activeLanguage(), 2);
+    QCOMPARE(w.view->text(), QStringLiteral("&Ver"));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(m_dispatcher->languageNames(),
+             QStringList({QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")}));
+    QCOMPARE(m_dispatcher->languageName(3), QStringLiteral("English"));
+    QVERIFY(m_dispatcher->languageName(4).isEmpty());
+}
+
+void TestMessages::missingTextLeavesCaption()
+{
+    Window w = makeWindow();
+    w.translator->setText(QStringLiteral("B_Sair.toolTip"), 3, QStringLiteral("Close the window"));
+    w.exit->setToolTip(QStringLiteral("Fechar a janela"));
+    w.translator->setText(QStringLiteral("NoSuchButton.text"), 3, QStringLiteral("x"));
+    w.translator->setDispatcher(m_dispatcher.get());
+    m_dispatcher->setActiveLanguage(3);
+    QCOMPARE(w.exit->toolTip(), QStringLiteral("Close the window"));
+    m_dispatcher->setActiveLanguage(2);
+    QCOMPARE(w.exit->toolTip(), QStringLiteral("Close the window")); // no Spanish text: unchanged
+    QCOMPARE(w.exit->text(), QStringLiteral("&Salir"));
+}
+
+void TestMessages::destroyedWindowLeavesDispatcher()
+{
+    Window a = makeWindow();
+    {
+        Window b = makeWindow();
+        b.translator->setDispatcher(m_dispatcher.get());
+        a.translator->setDispatcher(m_dispatcher.get());
+    }
+    QCOMPARE(m_dispatcher->translators().size(), 1);
+    QVERIFY(m_dispatcher->setActiveLanguage(3));
+    QCOMPARE(a.view->text(), QStringLiteral("&View"));
+
+    // The dispatcher going first leaves the translator unlinked, not dangling.
+    m_dispatcher.reset();
+    QCOMPARE(a.translator->dispatcher(), nullptr);
+}
+
+void TestMessages::currentDispatcher()
+{
+    QCOMPARE(LanguageDispatcher::current(), nullptr);
+    {
+        LanguageDispatcher main;
+        LanguageDispatcher::setCurrent(&main);
+        QCOMPARE(LanguageDispatcher::current(), &main);
+        Window w = makeWindow();
+        w.translator->setDispatcher(LanguageDispatcher::current());
+        main.setActiveLanguage(3);
+        QCOMPARE(w.view->text(), QStringLiteral("&View"));
+    }
+    QCOMPARE(LanguageDispatcher::current(), nullptr);
+}
+
+void TestMessages::badTableLineIsReported()
+{
+    QWidget window;
+    Translator t(&window);
+    QString error;
+    QVERIFY(!t.loadTable(QStringLiteral("A.text\tum\tuno\tone\nonlyitem\n"), &error));
+    QCOMPARE(error, QStringLiteral("onlyitem"));
+    QCOMPARE(t.text(QStringLiteral("A.text"), 3), QStringLiteral("one"));
+    QVERIFY(t.loadTable(QStringLiteral("B.toolTip\tlinha 1\\nlinha 2\r\n")));
+    QCOMPARE(t.text(QStringLiteral("B.toolTip"), 1), QStringLiteral("linha 1\nlinha 2"));
+}
+
+QTEST_MAIN(TestMessages)
+#include "tst_messages.moc"
