@@ -29,6 +29,7 @@ function(karvo_module name)
   add_library(${name} STATIC ${M_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${M_LIBS})
+  set_property(GLOBAL APPEND PROPERTY KARVO_MODULES ${name})
 endfunction()
 
 # karvo_test(NAME SOURCES ... LIBS ...)

@@ -41,7 +41,22 @@ public:
                              const Params &params = {});
 
     // The SQLite text that a statement translates to (diagnostics, tests).
+    // Blocks, SET ROLE, COMMIT and ROLLBACK have no single text: empty.
     static QString translate(const QSqlDatabase &db, const QString &statement);
+
+    // Reads the catalogue again (schemas, stored routines, session tables) and
+    // drops the cached translations. execute() does this by itself when the
+    // database schema changes; call it after changing "SYS.ROUTINES" rows.
+    static void reloadCatalogue(const QSqlDatabase &db);
+
+    // A query can fail while its rows are fetched (ORA-01427, ORA-01722 on a
+    // later row): QSqlQuery::next() then returns false as at the end of the
+    // rows. Call this after the last next(); it throws EDatabaseError with
+    // the Oracle-style text when the fetch ended in an error.
+    static void checkFetch(const QSqlQuery &query);
+
+    // Oracle-style text of a SQLite error message.
+    static QString oracleErrorText(const QString &sqliteMessage);
 };
 
 } // namespace karvo::sql

@@ -1,4 +1,4 @@
-#include "data/deploymentsettings.h"
+#include "platform/app/deploymentsettings.h"
 
 #include <QDir>
 #include <QFileInfo>

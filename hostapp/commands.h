@@ -1,0 +1,12 @@
+#pragma once
+// The subcommands of karvo-host. Each takes the program's argc/argv (argv[1]
+// is the subcommand's name), creates the application object it needs and
+// returns the process exit code.
+
+namespace karvo::hostapp {
+
+int cmdInitDb(int argc, char **argv);
+int cmdSql(int argc, char **argv);
+int cmdImport(int argc, char **argv);
+
+} // namespace karvo::hostapp

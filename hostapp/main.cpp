@@ -1,0 +1,47 @@
+// karvo-host: the small host program that stands in for the ERP. It creates
+// and fills the embedded host database and runs statements on it; each
+// subcommand is a function of its own (commands.h).
+
+#include "commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Command {
+    const char *name;
+    int (*run)(int, char **);
+    const char *summary;
+};
+
+const Command kCommands[] = {
+    {"init-db", karvo::hostapp::cmdInitDb,
+     "init-db PATH [--demo] [--notes N] [--seed S] [--user NAME] [--role-password PW] [--force]"},
+    {"sql", karvo::hostapp::cmdSql, "sql --db PATH [--csv] [--company N] \"STATEMENT\""},
+    {"import", karvo::hostapp::cmdImport, "import --db PATH DIR"},
+};
+
+int usage(FILE *out)
+{
+    std::fprintf(out, "usage: karvo-host COMMAND [ARGS]\n\ncommands:\n");
+    for (const Command &c : kCommands)
+        std::fprintf(out, "  %s\n", c.summary);
+    std::fprintf(out, "\n\"karvo-host COMMAND --help\" describes one command.\n");
+    return out == stdout ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return usage(stderr);
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help"))
+        return usage(stdout);
+    for (const Command &c : kCommands)
+        if (!std::strcmp(argv[1], c.name))
+            return c.run(argc, argv);
+    std::fprintf(stderr, "karvo-host: unknown command '%s'\n\n", argv[1]);
+    return usage(stderr);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The embedded host database: one SQLite file that holds the host's schema
+// (companies, fiscal notes, natures of operation, categories ...), the stored
+// routines in the host dialect, the catalogue that the SQL engine reads
+// (SYS.ROUTINES, SYS.SESSION_TABLES, SYS.ROLES, SYS.SETTINGS), a deterministic
+// demo data generator and a CSV loader.
+//
+// Every failure is thrown as karvo::Exception (database failures as
+// karvo::EDatabaseError); CSV input errors as karvo::hostdb::CsvImportError.
+
+#include "platform/app/exception.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QtGlobal>
+
+namespace karvo::hostdb {
+
+struct CreateOptions {
+    // Password of the role KARVO_USER (a deployment setting). Required; only
+    // its SHA-256 is stored.
+    QString rolePassword;
+    // The database user; KARVO.EMPRESAS_PERMITIDAS lists the companies granted
+    // to this user.
+    QString userName = QStringLiteral("KARVO");
+    // Days added to the local clock for SYSDATE (SYS.SETTINGS CLOCK_OFFSET_DAYS).
+    double clockOffsetDays = 0.0;
+    // Replace an existing file instead of refusing.
+    bool overwrite = false;
+};
+
+// Creates a new database file with the schema, the routines and the
+// catalogue, and no business data. Refuses an existing file unless
+// opts.overwrite; refuses an empty role password.
+void createDatabase(const QString &path, const CreateOptions &opts);
+
+// Opens an existing database file on a new QSQLITE connection named
+// `connectionName` and installs the SQL engine on it: one host session.
+// Throws when the file does not exist or is not a host database.
+QSqlDatabase openSession(const QString &path, const QString &connectionName);
+
+// Fills a database created by createDatabase with deterministic demo data:
+// the same seed and line count always give the same rows. `noteLines` is the
+// number of note lines (rows of V_NOTA_ENTRADA_ICMS plus V_NOTA_SAIDA_ICMS);
+// a fixed set of hand-made documents that reach every report rule is always
+// included, random documents fill up the rest. Grants every company to the
+// database user. Runs in one transaction.
+void generateDemo(const QSqlDatabase &db, quint64 seed, int noteLines);
+void generateDemo(const QString &path, quint64 seed, int noteLines);
+
+// Number of note lines of the fixed hand-made documents (the least a demo holds).
+int demoScenarioLines();
+
+// A CSV file that cannot be loaded: names the file, the line (1-based, the
+// header is line 1; 0 when the error concerns the whole file) and the column
+// (empty when none).
+class CsvImportError : public Exception {
+public:
+    CsvImportError(const QString &file, int line, const QString &column, const QString &problem);
+    const QString &file() const noexcept { return m_file; }
+    int line() const noexcept { return m_line; }
+    const QString &column() const noexcept { return m_column; }
+    const QString &problem() const noexcept { return m_problem; }
+
+private:
+    QString m_file;
+    int m_line;
+    QString m_column;
+    QString m_problem;
+};
+
+struct ImportSummary {
+    int files = 0;
+    qint64 rows = 0;
+};
+
+// Loads every *.csv file of `dir` (in name order) into the host object named
+// after it (KARVO_FIS.EMPRESA.csv -> KARVO_FIS.EMPRESA; a view's file loads into
+// the table behind it). The header row names the columns; a column left out
+// takes its default or null; an empty field is null. Dates as dd/mm/yyyy or
+// yyyy-mm-dd, optionally followed by a time hh:mm[:ss]; numbers with "." as
+// decimal separator; picture columns as base64. All files load in one
+// transaction: the first error throws CsvImportError and nothing is loaded.
+ImportSummary importCsvDirectory(const QSqlDatabase &db, const QString &dir);
+
+} // namespace karvo::hostdb

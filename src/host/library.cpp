@@ -1,0 +1,166 @@
+#include "host/library.h"
+
+#include "data/datamodule_library.h"
+#include "data/dbroutines.h"
+#include "platform/app/application.h"
+#include "platform/app/exception.h"
+#include "platform/app/formats.h"
+#include "platform/app/messages.h"
+#include "platform/forms/form.h"
+
+#include <QHash>
+#include <QPointer>
+
+namespace karvo {
+
+namespace {
+
+// 0.125 day: the largest difference between the server's clock and the local
+// one that still lets a modal report window open.
+constexpr qint64 kClockToleranceMs = 3LL * 60 * 60 * 1000;
+
+struct SharedObject {
+    const char *name;
+    std::function<QObject *(QObject *owner)> create;
+    std::function<void()> clearReference;
+    QPointer<QObject> instance;
+};
+
+// Creation and freeing order of the shared objects. The search dialogs and the
+// message window join this list, in front of the data module, as they are built.
+std::vector<SharedObject> &sharedObjects()
+{
+    static std::vector<SharedObject> objects = [] {
+        std::vector<SharedObject> list;
+        list.push_back({"DataModule_Library",
+                        [](QObject *owner) -> QObject * {
+                            DataModule_Library = new TDataModule_Library(owner);
+                            return DataModule_Library;
+                        },
+                        [] { DataModule_Library = nullptr; },
+                        {}});
+        return list;
+    }();
+    return objects;
+}
+
+bool g_started = false;
+std::function<QDateTime()> g_localClock;
+
+struct ReportEntry {
+    QString exportName;
+    ReportWindowCreator creator;
+};
+
+std::vector<ReportEntry> &reportEntries()
+{
+    static std::vector<ReportEntry> entries = {
+        {QStringLiteral("Ex_F_Rel_Apuracao_ICMS"), {}},
+        {QStringLiteral("Ex_F_Rel_Apuracao_ICMS_Saida"), {}},
+        {QStringLiteral("Ex_F_Rel_Detalhamento_Entrada_UF"), {}},
+        {QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF"), {}},
+        {QStringLiteral("Ex_F_AliquotaCFOPEntradaSaida"), {}},
+    };
+    return entries;
+}
+
+ReportEntry *findReport(const QString &exportName)
+{
+    for (ReportEntry &e : reportEntries()) {
+        if (e.exportName == exportName)
+            return &e;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QStringList sharedObjectNames()
+{
+    QStringList names;
+    for (const SharedObject &o : sharedObjects())
+        names << QString::fromLatin1(o.name);
+    return names;
+}
+
+void startUp()
+{
+    if (g_started)
+        return;
+    g_started = true;
+    Application *owner = app();
+    for (SharedObject &o : sharedObjects())
+        o.instance = o.create(owner);
+    formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+}
+
+bool isStartedUp() { return g_started; }
+
+void shutDown()
+{
+    for (SharedObject &o : sharedObjects()) {
+        o.clearReference();
+        delete o.instance.data();
+        o.instance = nullptr;
+    }
+    g_started = false;
+}
+
+void registerReportWindow(const QString &exportName, ReportWindowCreator creator)
+{
+    if (ReportEntry *e = findReport(exportName))
+        e->creator = std::move(creator);
+}
+
+QStringList reportExportNames()
+{
+    QStringList names;
+    for (const ReportEntry &e : reportEntries())
+        names << e.exportName;
+    return names;
+}
+
+bool isReportWindowAvailable(const QString &exportName)
+{
+    const ReportEntry *e = findReport(exportName);
+    return e && e->creator;
+}
+
+void launchReportWindow(const QString &exportName, bool modal)
+{
+    const ReportEntry *e = findReport(exportName);
+    if (!e)
+        throw Exception(QStringLiteral("Unknown report export \"%1\".").arg(exportName));
+    if (!e->creator)
+        throw Exception(QStringLiteral("The report window of \"%1\" is not part of this build.")
+                            .arg(exportName));
+    startUp();
+    Form *window = e->creator(app());
+    ShowReportWindow(window, modal);
+}
+
+void setLocalClock(std::function<QDateTime()> clock) { g_localClock = std::move(clock); }
+
+void ShowReportWindow(Form *window, bool modal)
+{
+    // Both clocks are read whatever the mode.
+    const QDateTime server = ServerDateTime();
+    const QDateTime local = g_localClock ? g_localClock() : QDateTime::currentDateTime();
+
+    if (!modal) {
+        window->setCloseAction(caHide);
+        window->show();
+        return;
+    }
+
+    const qint64 serverAhead = local.msecsTo(server);
+    if (serverAhead > kClockToleranceMs || serverAhead < -kClockToleranceMs) {
+        messageDlg(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+                   MsgType::Warning, ButtonsOK);
+    } else {
+        window->showModal();
+    }
+    window->free();
+}
+
+} // namespace karvo

@@ -1,0 +1,48 @@
+#pragma once
+// Start-up and shutdown of the library, and the launcher of the report windows.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace karvo {
+
+class Form;
+
+// The shared objects, in the order in which they are created and freed.
+QStringList sharedObjectNames();
+
+// Creates the shared objects (owned by the application object) and sets the
+// short date format. Runs once; later calls do nothing until shutDown().
+// Needs a QApplication.
+void startUp();
+bool isStartedUp();
+
+// LibExit: for each shared object in creation order, clears its library-wide
+// reference and frees it. Report windows still open are left alone.
+void shutDown();
+
+// The five window exports and the functions that create their windows. A
+// report window class registers its creator when it is part of the build.
+using ReportWindowCreator = std::function<Form *(QObject *owner)>;
+void registerReportWindow(const QString &exportName, ReportWindowCreator creator);
+QStringList reportExportNames();     // the five export names, in menu order
+bool isReportWindowAvailable(const QString &exportName);
+
+// Creates the window of an export (owned by the application object) and shows
+// it through ShowReportWindow. Throws karvo::Exception for an export whose
+// window is not part of this build.
+void launchReportWindow(const QString &exportName, bool modal);
+
+// Shows a new report window. Modal: refuses (with a warning) when the server and
+// local clocks differ by more than 0.125 day, otherwise shows it modally; then
+// frees it either way. Modeless: shows it and returns; closing it only hides it.
+void ShowReportWindow(Form *window, bool modal);
+
+// The local clock read by ShowReportWindow (replaceable for tests; an empty
+// function restores the system clock).
+void setLocalClock(std::function<QDateTime()> clock);
+
+} // namespace karvo

@@ -1,0 +1,497 @@
+#include "oracleengine.h"
+
+#include "platform/app/exception.h"
+#include "sqlfunctions.h"
+#include "sqlparser.h"
+#include "sqltokenizer.h"
+#include "sqltranslator.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+
+namespace karvo::sql {
+
+using namespace detail;
+
+namespace {
+
+constexpr int kMaxCachedStatements = 1000;
+constexpr int kMaxCallDepth = 16;
+
+struct ConnectionState {
+    sqlite3 *handle = nullptr;
+    Catalogue catalogue;
+    QHash<QString, std::shared_ptr<const Translation>> cache;
+    int schemaVersion = -1;
+    QString role;
+};
+
+// One state per open SQLite connection. The state is owned by the connection:
+// SQLite destroys it (destroyState) when the connection closes.
+QHash<sqlite3 *, ConnectionState *> &states()
+{
+    static QHash<sqlite3 *, ConnectionState *> map;
+    return map;
+}
+
+void destroyState(void *p)
+{
+    auto *s = static_cast<ConnectionState *>(p);
+    auto it = states().find(s->handle);
+    if (it != states().end() && it.value() == s)
+        states().erase(it);
+    delete s;
+}
+
+[[noreturn]] void fail(const QString &text) { throw EDatabaseError(text); }
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        fail(QStringLiteral("ORA-03114: not connected to ORACLE"));
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        fail(QStringLiteral("ORA-12154: the embedded engine needs a QSQLITE connection"));
+    sqlite3 *h = *static_cast<sqlite3 *const *>(v.constData());
+    if (!h)
+        fail(QStringLiteral("ORA-03114: not connected to ORACLE"));
+    return h;
+}
+
+void execRaw(sqlite3 *h, const char *sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(h, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        fail(OracleEngine::oracleErrorText(text));
+    }
+}
+
+// Runs a catalogue query; false when the catalogue table does not exist.
+bool readRows(sqlite3 *h, const char *sql, const std::function<void(sqlite3_stmt *)> &row)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        row(stmt);
+    sqlite3_finalize(stmt);
+    return true;
+}
+
+QString columnText(sqlite3_stmt *stmt, int i)
+{
+    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(stmt, i)) : QString();
+}
+
+int schemaVersion(sqlite3 *h)
+{
+    int version = -1;
+    readRows(h, "PRAGMA schema_version", [&](sqlite3_stmt *s) { version = sqlite3_column_int(s, 0); });
+    return version;
+}
+
+void createSessionTables(sqlite3 *h)
+{
+    QList<QPair<QString, QString>> tables;
+    readRows(h, "SELECT NAME, COLUMNS FROM \"SYS.SESSION_TABLES\"", [&](sqlite3_stmt *s) {
+        tables.append({columnText(s, 0), columnText(s, 1)});
+    });
+    for (const auto &t : tables) {
+        QString name = t.first;
+        name.replace(u'"', QLatin1String("\"\""));
+        const QByteArray sql =
+            (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"%1\" (%2)").arg(name, t.second)).toUtf8();
+        execRaw(h, sql.constData());
+    }
+}
+
+void loadCatalogue(ConnectionState &s)
+{
+    sqlite3 *h = s.handle;
+    createSessionTables(h);
+    Catalogue cat;
+    readRows(h,
+             "SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+             "UNION ALL SELECT name FROM sqlite_temp_master WHERE type IN ('table','view')",
+             [&](sqlite3_stmt *st) {
+                 const QString name = columnText(st, 0).toUpper();
+                 cat.tables.insert(name);
+                 const int dot = int(name.indexOf(u'.'));
+                 if (dot > 0) {
+                     cat.schemas.insert(name.left(dot));
+                     QStringList &list = cat.bySuffix[name.mid(dot + 1)];
+                     if (!list.contains(name))
+                         list << name;
+                 }
+             });
+    readRows(h, "SELECT NAME, KIND, PARAMS, BODY FROM \"SYS.ROUTINES\"", [&](sqlite3_stmt *st) {
+        Routine r;
+        r.name = columnText(st, 0).trimmed().toUpper();
+        r.isFunction = columnText(st, 1).trimmed().toUpper() != QLatin1String("PROCEDURE");
+        for (const QString &p : columnText(st, 2).split(u',', Qt::SkipEmptyParts))
+            if (!p.trimmed().isEmpty())
+                r.params << p.trimmed().toUpper();
+        r.body = columnText(st, 3);
+        if (r.isFunction) {
+            try {
+                r.parsedBody = parseExpression(r.body);
+            } catch (const EDatabaseError &) {
+                r.parsedBody.reset(); // reported when the function is called
+            }
+        }
+        const int dot = int(r.name.indexOf(u'.'));
+        if (dot > 0)
+            cat.schemas.insert(r.name.left(dot));
+        cat.routines.insert(r.name, r);
+    });
+    s.catalogue = std::move(cat);
+    s.cache.clear();
+    s.schemaVersion = schemaVersion(h);
+}
+
+ConnectionState &install(sqlite3 *h)
+{
+    auto *s = new ConnectionState;
+    s->handle = h;
+    // Registering again destroys the previous state of this handle, if any.
+    registerFunctions(h, s, destroyState);
+    states().insert(h, s);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr); // "x" is a name, never a string
+    execRaw(h, "PRAGMA case_sensitive_like = ON");               // LIKE is case-sensitive in the dialect
+    loadCatalogue(*s);
+    return *s;
+}
+
+ConnectionState &stateOf(const QSqlDatabase &db)
+{
+    sqlite3 *h = handleOf(db);
+    ConnectionState *s = states().value(h);
+    if (!s)
+        return install(h);
+    if (schemaVersion(h) != s->schemaVersion)
+        loadCatalogue(*s);
+    return *s;
+}
+
+std::shared_ptr<const Translation> translationOf(ConnectionState &s, const QString &text)
+{
+    auto it = s.cache.find(text);
+    if (it != s.cache.end())
+        return it.value();
+    auto t = std::make_shared<const Translation>(translate(s.catalogue, text));
+    if (s.cache.size() >= kMaxCachedStatements)
+        s.cache.clear();
+    s.cache.insert(text, t);
+    return t;
+}
+
+QVariant bindValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    case QMetaType::QString:
+        return v.toString().isEmpty() ? QVariant() : v;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        return d == 0.0 ? QVariant(0.0) : v;
+    }
+    default:
+        return v;
+    }
+}
+
+Params normalised(const Params &params)
+{
+    Params out;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        QString key = it.key().trimmed().toUpper();
+        if (key.startsWith(u':'))
+            key.remove(0, 1);
+        out.insert(key, it.value());
+    }
+    return out;
+}
+
+[[noreturn]] void failWith(const QSqlError &error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    fail(OracleEngine::oracleErrorText(text));
+}
+
+QSqlQuery run(const QSqlDatabase &db, ConnectionState &s, const QString &text, const Params &params, int depth);
+
+QSqlQuery runSql(const QSqlDatabase &db, const Translation &t, const Params &params)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(t.sql))
+        failWith(q.lastError());
+    for (const QString &name : t.params)
+        q.addBindValue(bindValue(params.value(name)));
+    if (!q.exec())
+        failWith(q.lastError());
+    return q;
+}
+
+const Routine &procedureOf(ConnectionState &s, const QString &name)
+{
+    auto it = s.catalogue.routines.constFind(name);
+    if (it == s.catalogue.routines.constEnd())
+        fail(QStringLiteral("ORA-06550: PLS-00201: identifier '%1' must be declared").arg(name));
+    if (it->isFunction)
+        fail(QStringLiteral("ORA-06550: PLS-00221: '%1' is not a procedure or is undefined").arg(name));
+    return it.value();
+}
+
+void runBlockStatement(const QSqlDatabase &db, ConnectionState &s, const QString &text, const Params &params,
+                       int depth);
+
+void callProcedure(const QSqlDatabase &db, ConnectionState &s, const Routine &r, const QStringList &args,
+                   const Params &params, int depth)
+{
+    if (depth > kMaxCallDepth)
+        fail(QStringLiteral("ORA-06550: too many nested calls of '%1'").arg(r.name));
+    if (args.size() != r.params.size())
+        fail(QStringLiteral("ORA-06550: PLS-00306: wrong number or types of arguments in call to '%1'")
+                 .arg(r.name));
+    Params bound;
+    if (!args.isEmpty()) {
+        QSqlQuery q = run(db, s, QLatin1String("SELECT ") + args.join(QLatin1String(", "))
+                                     + QLatin1String(" FROM DUAL"), params, depth + 1);
+        if (!q.next())
+            OracleEngine::checkFetch(q);
+        for (int i = 0; i < args.size(); ++i)
+            bound.insert(r.params[i], q.value(i));
+    }
+    const Routine copy = r; // the catalogue may be reloaded by the body
+    for (const QString &statement : splitStatements(copy.body))
+        runBlockStatement(db, s, statement, bound, depth + 1);
+}
+
+void runBlockStatement(const QSqlDatabase &db, ConnectionState &s, const QString &text, const Params &params,
+                       int depth)
+{
+    const QList<Token> tokens = tokenize(text);
+    if (tokens.size() == 2 && tokens[0].isKeyword("NULL"))
+        return;
+    static const char *const statementWords[] = {"SELECT", "WITH",   "INSERT", "UPDATE", "DELETE",
+                                                 "BEGIN",  "SET",    "COMMIT", "ROLLBACK"};
+    bool isStatement = false;
+    for (const char *w : statementWords)
+        isStatement = isStatement || tokens[0].isKeyword(w);
+    if (!isStatement && (tokens[0].kind == Tok::Ident || tokens[0].kind == Tok::QIdent)) {
+        // A procedure call: NAME[.NAME...] [ ( arguments ) ]
+        QStringList parts{tokens[0].text};
+        int i = 1;
+        while (tokens[i].isOp(".") && (tokens[i + 1].kind == Tok::Ident || tokens[i + 1].kind == Tok::QIdent)) {
+            parts << tokens[i + 1].text;
+            i += 2;
+        }
+        QStringList args;
+        if (tokens[i].isOp("(")) {
+            int depthParen = 0;
+            int start = tokens[i].end;
+            for (++i; i < tokens.size(); ++i) {
+                const Token &t = tokens[i];
+                if (t.isOp("(")) {
+                    ++depthParen;
+                } else if (t.isOp(")") && depthParen > 0) {
+                    --depthParen;
+                } else if ((t.isOp(",") || t.isOp(")")) && depthParen == 0) {
+                    const QString arg = text.mid(start, t.pos - start).trimmed();
+                    if (!arg.isEmpty() || t.isOp(","))
+                        args << arg;
+                    start = t.end;
+                    if (t.isOp(")")) {
+                        ++i;
+                        break;
+                    }
+                }
+            }
+        }
+        if (tokens[i].kind != Tok::End)
+            fail(QStringLiteral("ORA-06550: PLS-00103: Encountered an unexpected symbol in \"%1\"").arg(text));
+        const Routine &r = procedureOf(s, parts.join(u'.'));
+        callProcedure(db, s, r, args, params, depth);
+        return;
+    }
+    run(db, s, text, params, depth + 1);
+}
+
+void runBlock(const QSqlDatabase &db, ConnectionState &s, const Statement &st, const Params &params, int depth)
+{
+    // A failing block leaves nothing of its own work behind.
+    execRaw(s.handle, "SAVEPOINT k_block");
+    try {
+        for (const QString &statement : st.blockStatements)
+            runBlockStatement(db, s, statement, params, depth);
+    } catch (...) {
+        sqlite3_exec(s.handle, "ROLLBACK TO k_block", nullptr, nullptr, nullptr);
+        sqlite3_exec(s.handle, "RELEASE k_block", nullptr, nullptr, nullptr);
+        throw;
+    }
+    execRaw(s.handle, "RELEASE k_block");
+}
+
+void setRole(ConnectionState &s, const Statement &st)
+{
+    const QString role = st.role.toUpper();
+    QString stored;
+    bool found = false;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(s.handle, "SELECT PASSWORD_SHA256 FROM \"SYS.ROLES\" WHERE UPPER(NAME) = ?1", -1,
+                           &stmt, nullptr)
+        == SQLITE_OK) {
+        const QByteArray name = role.toUtf8();
+        sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            found = true;
+            stored = columnText(stmt, 0).trimmed().toLower();
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (!found)
+        fail(QStringLiteral("ORA-01919: role '%1' does not exist").arg(role));
+    const QString given =
+        QString::fromLatin1(QCryptographicHash::hash(st.password.toUtf8(), QCryptographicHash::Sha256).toHex());
+    if (st.password.isEmpty() || given != stored)
+        fail(QStringLiteral("ORA-01979: missing or invalid password for role '%1'").arg(role));
+    s.role = role;
+}
+
+QSqlQuery run(const QSqlDatabase &db, ConnectionState &s, const QString &text, const Params &params, int depth)
+{
+    if (depth > kMaxCallDepth * 4)
+        fail(QStringLiteral("ORA-06550: statements nested too deeply"));
+    const std::shared_ptr<const Translation> t = translationOf(s, text);
+    switch (t->kind) {
+    case Statement::Query:
+    case Statement::Insert:
+    case Statement::Update:
+    case Statement::Delete:
+        return runSql(db, *t, params);
+    case Statement::Block:
+        runBlock(db, s, t->statement, params, depth);
+        break;
+    case Statement::SetRole:
+        setRole(s, t->statement);
+        break;
+    case Statement::Commit:
+        if (!sqlite3_get_autocommit(s.handle))
+            execRaw(s.handle, "COMMIT");
+        break;
+    case Statement::Rollback:
+        if (!sqlite3_get_autocommit(s.handle))
+            execRaw(s.handle, "ROLLBACK");
+        break;
+    }
+    return QSqlQuery(db);
+}
+
+} // namespace
+
+QStringList parameterNames(const QString &statement)
+{
+    return statementParameterNames(statement);
+}
+
+void OracleEngine::install(const QSqlDatabase &db)
+{
+    karvo::sql::install(handleOf(db));
+}
+
+QSqlQuery OracleEngine::execute(const QSqlDatabase &db, const QString &statement, const Params &params)
+{
+    ConnectionState &s = stateOf(db);
+    return run(db, s, statement, normalised(params), 0);
+}
+
+QString OracleEngine::translate(const QSqlDatabase &db, const QString &statement)
+{
+    ConnectionState &s = stateOf(db);
+    return translationOf(s, statement)->sql;
+}
+
+void OracleEngine::reloadCatalogue(const QSqlDatabase &db)
+{
+    sqlite3 *h = handleOf(db);
+    if (ConnectionState *s = states().value(h))
+        loadCatalogue(*s);
+    else
+        karvo::sql::install(h);
+}
+
+void OracleEngine::checkFetch(const QSqlQuery &query)
+{
+    const QSqlError e = query.lastError();
+    if (e.isValid() && e.type() != QSqlError::NoError)
+        failWith(e);
+}
+
+QString OracleEngine::oracleErrorText(const QString &message)
+{
+    const QString msg = message.trimmed();
+    if (msg.startsWith(QLatin1String("ORA-")))
+        return msg;
+    auto after = [&](const char *prefix) {
+        const int at = int(msg.indexOf(QLatin1String(prefix)));
+        return at < 0 ? QString() : msg.mid(at + int(qstrlen(prefix))).trimmed();
+    };
+    auto quotedName = [](QString name) {
+        QStringList parts = name.split(u'.');
+        for (QString &p : parts)
+            p = u'"' + p.toUpper() + u'"';
+        return parts.join(u'.');
+    };
+    if (msg.contains(QLatin1String("no such table")))
+        return QStringLiteral("ORA-00942: table or view does not exist");
+    if (msg.contains(QLatin1String("no such column")))
+        return QStringLiteral("ORA-00904: %1: invalid identifier").arg(quotedName(after("no such column:")));
+    if (msg.contains(QLatin1String("no such function")))
+        return QStringLiteral("ORA-00904: %1: invalid identifier").arg(quotedName(after("no such function:")));
+    if (msg.contains(QLatin1String("ambiguous column name")))
+        return QStringLiteral("ORA-00918: column ambiguously defined");
+    if (msg.contains(QLatin1String("UNIQUE constraint failed")) || msg.contains(QLatin1String("PRIMARY KEY")))
+        return QStringLiteral("ORA-00001: unique constraint violated (%1)").arg(after("failed:"));
+    if (msg.contains(QLatin1String("NOT NULL constraint failed")))
+        return QStringLiteral("ORA-01400: cannot insert NULL into (%1)").arg(quotedName(after("failed:")));
+    if (msg.contains(QLatin1String("FOREIGN KEY constraint failed")))
+        return QStringLiteral("ORA-02291: integrity constraint violated - parent key not found");
+    if (msg.contains(QLatin1String("CHECK constraint failed")))
+        return QStringLiteral("ORA-02290: check constraint violated (%1)").arg(after("failed:"));
+    if (msg.contains(QLatin1String("misuse of aggregate")) || msg.contains(QLatin1String("misuse of window")))
+        return QStringLiteral("ORA-00934: group function is not allowed here (%1)").arg(msg);
+    if (msg.contains(QLatin1String("do not have the same number of result columns")))
+        return QStringLiteral("ORA-01789: query block has incorrect number of result columns");
+    if (msg.contains(QLatin1String("database is locked")) || msg.contains(QLatin1String("database table is locked")))
+        return QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified");
+    if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
+        return QStringLiteral("ORA-00933: SQL command not properly ended (%1)").arg(msg);
+    if (msg.contains(QLatin1String("ORDER BY term does not match")))
+        return QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression");
+    return QStringLiteral("ORA-00600: internal error code, arguments: [%1]").arg(msg);
+}
+
+} // namespace karvo::sql

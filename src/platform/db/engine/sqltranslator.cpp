@@ -1,0 +1,765 @@
+#include "sqltranslator.h"
+
+#include "platform/app/exception.h"
+#include "sqlparser.h"
+#include "sqltokenizer.h"
+
+#include <QMap>
+
+#include <functional>
+
+namespace karvo::sql::detail {
+
+namespace {
+
+[[noreturn]] void fail(const QString &text) { throw EDatabaseError(text); }
+
+QString quoteIdent(const QString &name)
+{
+    QString n = name;
+    n.replace(u'"', QLatin1String("\"\""));
+    return u'"' + n + u'"';
+}
+
+// Oracle's built-ins and what they become. Names not listed pass through.
+const QHash<QString, QString> &functionMap()
+{
+    static const QHash<QString, QString> map = {
+        {QStringLiteral("NVL"), QStringLiteral("coalesce")},
+        {QStringLiteral("COALESCE"), QStringLiteral("coalesce")},
+        {QStringLiteral("SUM"), QStringLiteral("k_sum")},
+        {QStringLiteral("AVG"), QStringLiteral("k_avg")},
+        {QStringLiteral("GREATEST"), QStringLiteral("max")},
+        {QStringLiteral("LEAST"), QStringLiteral("min")},
+        {QStringLiteral("UPPER"), QStringLiteral("k_upper")},
+        {QStringLiteral("LOWER"), QStringLiteral("k_lower")},
+        {QStringLiteral("INITCAP"), QStringLiteral("k_initcap")},
+        {QStringLiteral("LENGTH"), QStringLiteral("k_length")},
+        {QStringLiteral("SUBSTR"), QStringLiteral("k_substr")},
+        {QStringLiteral("INSTR"), QStringLiteral("k_instr")},
+        {QStringLiteral("LPAD"), QStringLiteral("k_lpad")},
+        {QStringLiteral("RPAD"), QStringLiteral("k_rpad")},
+        {QStringLiteral("TRIM"), QStringLiteral("k_trim")},
+        {QStringLiteral("LTRIM"), QStringLiteral("k_ltrim")},
+        {QStringLiteral("RTRIM"), QStringLiteral("k_rtrim")},
+        {QStringLiteral("REPLACE"), QStringLiteral("k_replace")},
+        {QStringLiteral("TO_CHAR"), QStringLiteral("k_to_char")},
+        {QStringLiteral("TO_NUMBER"), QStringLiteral("k_to_number")},
+        {QStringLiteral("TO_DATE"), QStringLiteral("k_to_date")},
+        {QStringLiteral("TRUNC"), QStringLiteral("k_trunc")},
+        {QStringLiteral("ROUND"), QStringLiteral("k_round")},
+        {QStringLiteral("MOD"), QStringLiteral("k_mod")},
+        {QStringLiteral("ABS"), QStringLiteral("k_abs")},
+        {QStringLiteral("FLOOR"), QStringLiteral("k_floor")},
+        {QStringLiteral("CEIL"), QStringLiteral("k_ceil")},
+        {QStringLiteral("SIGN"), QStringLiteral("k_sign")},
+        {QStringLiteral("ADD_MONTHS"), QStringLiteral("k_add_months")},
+        {QStringLiteral("LAST_DAY"), QStringLiteral("k_last_day")},
+        {QStringLiteral("CHR"), QStringLiteral("char")},
+        {QStringLiteral("COUNT"), QStringLiteral("count")},
+        {QStringLiteral("MIN"), QStringLiteral("min")},
+        {QStringLiteral("MAX"), QStringLiteral("max")},
+        {QStringLiteral("ROW_NUMBER"), QStringLiteral("row_number")},
+        {QStringLiteral("RANK"), QStringLiteral("rank")},
+        {QStringLiteral("DENSE_RANK"), QStringLiteral("dense_rank")},
+        {QStringLiteral("LAG"), QStringLiteral("lag")},
+        {QStringLiteral("LEAD"), QStringLiteral("lead")},
+        {QStringLiteral("FIRST_VALUE"), QStringLiteral("first_value")},
+        {QStringLiteral("LAST_VALUE"), QStringLiteral("last_value")},
+    };
+    return map;
+}
+
+bool isAggregateName(const QString &n)
+{
+    return n == QLatin1String("SUM") || n == QLatin1String("COUNT") || n == QLatin1String("MIN")
+           || n == QLatin1String("MAX") || n == QLatin1String("AVG");
+}
+
+// Collects the source names a condition refers to, split by (+) marks.
+void collectRefs(const ExprP &e, QSet<QString> &marked, QSet<QString> &plain, bool &unqualifiedMark)
+{
+    if (!e)
+        return;
+    if (e->kind == Expr::Column) {
+        if (e->name.parts.size() >= 2) {
+            const QString q = e->name.parts[e->name.parts.size() - 2];
+            (e->outer ? marked : plain).insert(q);
+        } else if (e->outer) {
+            unqualifiedMark = true;
+        }
+        return;
+    }
+    for (const ExprP &a : e->args)
+        collectRefs(a, marked, plain, unqualifiedMark);
+    for (const ExprP &a : e->partitionBy)
+        collectRefs(a, marked, plain, unqualifiedMark);
+    // Subqueries are not searched: a (+) applies to the query block it is in.
+}
+
+void splitConjuncts(const ExprP &e, QList<ExprP> &out)
+{
+    if (e && e->kind == Expr::Binary && e->text == QLatin1String("AND")) {
+        splitConjuncts(e->args[0], out);
+        splitConjuncts(e->args[1], out);
+    } else if (e) {
+        out << e;
+    }
+}
+
+bool hasOuterMark(const ExprP &e)
+{
+    if (!e)
+        return false;
+    if (e->kind == Expr::Column)
+        return e->outer;
+    for (const ExprP &a : e->args)
+        if (hasOuterMark(a))
+            return true;
+    return false;
+}
+
+class Emitter {
+public:
+    explicit Emitter(const Catalogue &c) : m_cat(c) {}
+
+    QString statement(const Statement &st);
+    QString select(const Select &s);
+    QString expr(const ExprP &e);
+
+    QStringList params;
+
+private:
+    QString param(const QString &name)
+    {
+        if (!m_substitutions.isEmpty()) {
+            const auto &top = m_substitutions.last();
+            auto it = top.find(name);
+            if (it != top.end())
+                return it.value();
+        }
+        // One numbered marker per occurrence: Qt's SQLite driver counts the
+        // markers, so a repeated name is bound once per place it stands. The
+        // numbers make the binding independent of the order of emission.
+        params << name;
+        return u'?' + QString::number(params.size());
+    }
+    QString identPart(const QString &part, bool) const { return quoteIdent(part); }
+    QString core(const SelectCore &c);
+    QString source(const FromSource &s);
+    QString sourceName(const FromSource &s) const;
+    QString tableName(const Name &n, QString *objectName = nullptr) const;
+    QString fromItem(const FromItem &item);
+    QString orderList(const QList<OrderItem> &items);
+    QString column(const Name &n);
+    QString function(const Expr &e);
+    QString callRoutine(const Routine &r, const QList<ExprP> &args);
+    QString scalarSubquery(const Select &s);
+    QString exprList(const QList<ExprP> &list)
+    {
+        QStringList out;
+        for (const ExprP &e : list)
+            out << expr(e);
+        return out.join(QLatin1String(", "));
+    }
+
+    const Catalogue &m_cat;
+    QList<QHash<QString, QString>> m_substitutions;
+    int m_depth = 0;
+};
+
+QString Emitter::tableName(const Name &n, QString *objectName) const
+{
+    const QString full = n.joined();
+    if (objectName)
+        *objectName = n.parts.last();
+    if (n.parts.size() == 1) {
+        const QString &t = n.parts[0];
+        if (!n.quoted[0] && !m_cat.tables.contains(t)) {
+            const QStringList candidates = m_cat.bySuffix.value(t);
+            if (candidates.size() == 1)
+                return quoteIdent(candidates.first());
+        }
+        return quoteIdent(t);
+    }
+    // SCHEMA.OBJECT is one SQLite name. Other dotted names are kept whole too,
+    // so that SQLite reports the missing table.
+    return quoteIdent(full);
+}
+
+QString Emitter::sourceName(const FromSource &s) const
+{
+    if (!s.alias.isEmpty())
+        return s.alias;
+    if (s.sub)
+        return QString();
+    return s.table.parts.last();
+}
+
+QString Emitter::source(const FromSource &s)
+{
+    if (s.sub) {
+        QString out = u'(' + select(*s.sub) + u')';
+        if (!s.alias.isEmpty())
+            out += QLatin1String(" AS ") + quoteIdent(s.alias);
+        return out;
+    }
+    if (s.table.parts.size() == 1 && !s.table.quoted[0] && s.table.parts[0] == QLatin1String("DUAL")
+        && !m_cat.tables.contains(QStringLiteral("DUAL"))) {
+        return QLatin1String("(SELECT 'X' AS \"DUMMY\") AS ")
+               + quoteIdent(s.alias.isEmpty() ? QStringLiteral("DUAL") : s.alias);
+    }
+    QString object;
+    const QString table = tableName(s.table, &object);
+    const QString alias = s.alias.isEmpty() ? object : s.alias;
+    if (table == quoteIdent(alias))
+        return table;
+    return table + QLatin1String(" AS ") + quoteIdent(alias);
+}
+
+QString Emitter::fromItem(const FromItem &item)
+{
+    QString out = source(item.first);
+    for (const JoinStep &j : item.joins) {
+        out += u' ' + j.type + u' ' + source(j.source);
+        if (j.on)
+            out += QLatin1String(" ON ") + expr(j.on);
+    }
+    return out;
+}
+
+QString Emitter::orderList(const QList<OrderItem> &items)
+{
+    QStringList out;
+    for (const OrderItem &o : items) {
+        QString t = expr(o.expr);
+        if (o.desc)
+            t += QLatin1String(" DESC");
+        const int nulls = o.nulls ? o.nulls : (o.desc ? 1 : 2);
+        t += nulls == 1 ? QLatin1String(" NULLS FIRST") : QLatin1String(" NULLS LAST");
+        out << t;
+    }
+    return out.join(QLatin1String(", "));
+}
+
+QString Emitter::select(const Select &s)
+{
+    QString out;
+    if (!s.with.isEmpty()) {
+        QStringList parts;
+        for (const WithItem &w : s.with)
+            parts << quoteIdent(w.name) + QLatin1String(" AS (") + select(*w.select) + u')';
+        out = QLatin1String("WITH ") + parts.join(QLatin1String(", ")) + u' ';
+    }
+    for (int i = 0; i < s.cores.size(); ++i) {
+        if (i > 0)
+            out += u' ' + s.ops[i - 1] + u' ';
+        const SelectCore &c = s.cores[i];
+        if (c.paren) {
+            if (s.cores.size() == 1 && s.orderBy.isEmpty())
+                out += select(*c.paren);
+            else
+                out += QLatin1String("SELECT * FROM (") + select(*c.paren) + u')';
+        } else {
+            out += core(c);
+        }
+    }
+    if (!s.orderBy.isEmpty())
+        out += QLatin1String(" ORDER BY ") + orderList(s.orderBy);
+    return out;
+}
+
+QString Emitter::core(const SelectCore &c)
+{
+    QString out = QStringLiteral("SELECT ");
+    if (c.distinct)
+        out += QLatin1String("DISTINCT ");
+    QStringList items;
+    for (const SelectItem &item : c.items) {
+        const ExprP &e = item.expr;
+        if (e->kind == Expr::Star) {
+            if (e->name.isEmpty())
+                items << QStringLiteral("*");
+            else
+                items << quoteIdent(e->name.parts.last()) + QLatin1String(".*");
+            continue;
+        }
+        QString t = expr(e);
+        QString alias;
+        if (item.hasAlias)
+            alias = item.alias;
+        else if (e->kind == Expr::Column && !m_cat.routines.contains(e->name.joined()))
+            alias = e->name.parts.last();
+        else if (!e->source.isEmpty())
+            alias = e->source.simplified().remove(u' ').remove(u':').remove(u'?').toUpper();
+        if (!alias.isEmpty())
+            t += QLatin1String(" AS ") + quoteIdent(alias);
+        items << t;
+    }
+    out += items.join(QLatin1String(", "));
+
+    QList<ExprP> conjuncts;
+    splitConjuncts(c.where, conjuncts);
+    bool anyMark = false;
+    for (const ExprP &cj : conjuncts)
+        anyMark = anyMark || hasOuterMark(cj);
+
+    if (!c.from.isEmpty()) {
+        out += QLatin1String(" FROM ");
+        if (!anyMark) {
+            QStringList parts;
+            for (const FromItem &f : c.from)
+                parts << fromItem(f);
+            out += parts.join(QLatin1String(", "));
+        } else {
+            // Oracle outer joins: find, for each FROM entry, the conditions
+            // that make it optional and the entries it depends on.
+            const int n = int(c.from.size());
+            auto indexOf = [&](const QString &name) -> int {
+                for (int i = 0; i < n; ++i) {
+                    if (sourceName(c.from[i].first) == name)
+                        return i;
+                    for (const JoinStep &j : c.from[i].joins)
+                        if (sourceName(j.source) == name)
+                            return i;
+                }
+                return -1;
+            };
+            QList<QList<ExprP>> onConds(n);
+            QList<QSet<int>> deps(n);
+            QList<ExprP> rest;
+            for (const ExprP &cj : conjuncts) {
+                QSet<QString> marked, plain;
+                bool unqualified = false;
+                collectRefs(cj, marked, plain, unqualified);
+                if (unqualified)
+                    fail(QStringLiteral("ORA-00918: column ambiguously defined (qualify the column marked with (+))"));
+                if (marked.isEmpty()) {
+                    rest << cj;
+                    continue;
+                }
+                if (marked.size() > 1)
+                    fail(QStringLiteral("ORA-01468: a predicate may reference only one outer-joined table"));
+                const int target = indexOf(*marked.begin());
+                if (target < 0)
+                    fail(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(*marked.begin()));
+                onConds[target] << cj;
+                for (const QString &p : plain) {
+                    const int d = indexOf(p);
+                    if (d >= 0 && d != target)
+                        deps[target].insert(d);
+                }
+            }
+            QList<int> order;
+            QList<bool> placed(n, false);
+            for (int i = 0; i < n; ++i) {
+                if (onConds[i].isEmpty()) {
+                    order << i;
+                    placed[i] = true;
+                }
+            }
+            bool progress = true;
+            while (order.size() < n && progress) {
+                progress = false;
+                for (int i = 0; i < n; ++i) {
+                    if (placed[i])
+                        continue;
+                    bool ready = true;
+                    for (int d : deps[i])
+                        ready = ready && placed[d];
+                    if (ready) {
+                        order << i;
+                        placed[i] = true;
+                        progress = true;
+                    }
+                }
+            }
+            if (order.size() < n)
+                fail(QStringLiteral("ORA-01416: two tables cannot be outer-joined to each other"));
+            QString from;
+            bool first = true;
+            for (int i : order) {
+                if (onConds[i].isEmpty()) {
+                    if (!first)
+                        from += QLatin1String(", ");
+                    from += fromItem(c.from[i]);
+                } else {
+                    if (first) // every source optional: nothing to join to
+                        fail(QStringLiteral("ORA-01416: two tables cannot be outer-joined to each other"));
+                    QStringList on;
+                    for (const ExprP &cj : onConds[i])
+                        on << expr(cj);
+                    QString src = fromItem(c.from[i]);
+                    if (!c.from[i].joins.isEmpty())
+                        src = u'(' + src + u')';
+                    from += QLatin1String(" LEFT JOIN ") + src + QLatin1String(" ON ")
+                            + on.join(QLatin1String(" AND "));
+                }
+                first = false;
+            }
+            out += from;
+            conjuncts = rest;
+        }
+    }
+    if (!conjuncts.isEmpty()) {
+        QStringList w;
+        for (const ExprP &cj : conjuncts)
+            w << expr(cj);
+        out += QLatin1String(" WHERE ") + w.join(QLatin1String(" AND "));
+    }
+    if (!c.groupBy.isEmpty())
+        out += QLatin1String(" GROUP BY ") + exprList(c.groupBy);
+    if (c.having)
+        out += QLatin1String(" HAVING ") + expr(c.having);
+    return out;
+}
+
+QString Emitter::column(const Name &n)
+{
+    const QString full = n.joined();
+    auto r = m_cat.routines.find(full);
+    if (r != m_cat.routines.end())
+        return callRoutine(r.value(), {});
+    if (n.parts.size() == 1 && !n.quoted[0]) {
+        const QString &p = n.parts[0];
+        if (p == QLatin1String("SYSDATE") || p == QLatin1String("SYSTIMESTAMP")
+            || p == QLatin1String("CURRENT_DATE"))
+            return QStringLiteral("k_sysdate()");
+        if (p == QLatin1String("USER"))
+            return QStringLiteral("k_user()");
+        if (p == QLatin1String("ROWID"))
+            return QStringLiteral("rowid");
+        if (p == QLatin1String("ROWNUM") || p == QLatin1String("LEVEL"))
+            fail(QStringLiteral("ORA-00904: \"%1\": invalid identifier (not supported here)").arg(p));
+    }
+    QStringList parts = n.parts;
+    if (parts.size() == 3 && m_cat.schemas.contains(parts[0])
+        && m_cat.tables.contains(parts[0] + u'.' + parts[1]))
+        parts.removeFirst(); // SCHEMA.OBJECT.COLUMN: the object is aliased by its name
+    QStringList out;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i == parts.size() - 1 && parts[i] == QLatin1String("ROWID") && parts.size() > 1)
+            out << QStringLiteral("rowid");
+        else
+            out << quoteIdent(parts[i]);
+    }
+    return out.join(u'.');
+}
+
+QString Emitter::callRoutine(const Routine &r, const QList<ExprP> &args)
+{
+    if (!r.isFunction)
+        fail(QStringLiteral("ORA-06553: PLS-221: '%1' is not a procedure or is undefined").arg(r.name));
+    if (args.size() != r.params.size())
+        fail(QStringLiteral("ORA-06553: PLS-306: wrong number or types of arguments in call to '%1'")
+                 .arg(r.name));
+    if (!r.parsedBody)
+        fail(QStringLiteral("ORA-06575: Package or function %1 is in an invalid state").arg(r.name));
+    if (m_depth > 16)
+        fail(QStringLiteral("ORA-06553: recursive call of '%1'").arg(r.name));
+    QHash<QString, QString> subst;
+    for (int i = 0; i < args.size(); ++i)
+        subst.insert(r.params[i], u'(' + expr(args[i]) + u')');
+    m_substitutions << subst;
+    ++m_depth;
+    const QString body = expr(r.parsedBody);
+    --m_depth;
+    m_substitutions.removeLast();
+    return u'(' + body + u')';
+}
+
+QString Emitter::function(const Expr &e)
+{
+    const QString full = e.name.joined();
+    if (e.name.parts.size() > 1 || m_cat.routines.contains(full)) {
+        auto r = m_cat.routines.find(full);
+        if (r == m_cat.routines.end())
+            fail(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(full));
+        return callRoutine(r.value(), e.args);
+    }
+    const QString name = e.name.parts[0];
+    const int argc = int(e.args.size());
+    if (name == QLatin1String("DECODE")) {
+        if (argc < 3)
+            fail(QStringLiteral("ORA-00938: not enough arguments for function"));
+        // NULL matches NULL in DECODE: compare with IS unless every search
+        // value is a non-null literal.
+        bool literalSearches = true;
+        for (int i = 1; i + 1 < argc; i += 2)
+            literalSearches = literalSearches && e.args[i]->kind == Expr::Literal;
+        const QString subject = expr(e.args[0]);
+        QString out = literalSearches ? QLatin1String("CASE ") + subject : QStringLiteral("CASE");
+        int i = 1;
+        for (; i + 1 < argc; i += 2) {
+            if (literalSearches)
+                out += QLatin1String(" WHEN ") + expr(e.args[i]);
+            else
+                out += QLatin1String(" WHEN ") + subject + QLatin1String(" IS ") + expr(e.args[i]);
+            out += QLatin1String(" THEN ") + expr(e.args[i + 1]);
+        }
+        if (i < argc)
+            out += QLatin1String(" ELSE ") + expr(e.args[i]);
+        return out + QLatin1String(" END");
+    }
+    if (name == QLatin1String("NVL2")) {
+        if (argc != 3)
+            fail(QStringLiteral("ORA-00909: invalid number of arguments"));
+        return QLatin1String("CASE WHEN ") + expr(e.args[0]) + QLatin1String(" IS NOT NULL THEN ")
+               + expr(e.args[1]) + QLatin1String(" ELSE ") + expr(e.args[2]) + QLatin1String(" END");
+    }
+    if (name == QLatin1String("NVL") && argc != 2)
+        fail(QStringLiteral("ORA-00909: invalid number of arguments"));
+    if ((name == QLatin1String("GREATEST") || name == QLatin1String("LEAST")) && argc == 1)
+        return expr(e.args[0]);
+    const QString mapped = functionMap().value(name, name.toLower());
+    QString out = mapped + u'(';
+    if (e.distinct)
+        out += QLatin1String("DISTINCT ");
+    out += e.starArg ? QStringLiteral("*") : exprList(e.args);
+    out += u')';
+    if (e.hasOver) {
+        QStringList parts;
+        if (!e.partitionBy.isEmpty())
+            parts << QLatin1String("PARTITION BY ") + exprList(e.partitionBy);
+        if (!e.overOrder.isEmpty())
+            parts << QLatin1String("ORDER BY ") + orderList(e.overOrder);
+        if (!e.frame.isEmpty())
+            parts << e.frame;
+        out += QLatin1String(" OVER (") + parts.join(u' ') + u')';
+    }
+    return out;
+}
+
+QString Emitter::scalarSubquery(const Select &s)
+{
+    // One row is certain for a single aggregate query without GROUP BY.
+    if (s.cores.size() == 1 && !s.cores[0].paren && s.cores[0].groupBy.isEmpty()
+        && !s.cores[0].items.isEmpty()) {
+        const ExprP &e = s.cores[0].items[0].expr;
+        if (e && e->kind == Expr::Func && !e->hasOver && e->name.parts.size() == 1
+            && isAggregateName(e->name.parts[0]))
+            return u'(' + select(s) + u')';
+    }
+    if (s.cores.isEmpty() || s.cores[0].paren || s.cores[0].items.isEmpty()
+        || s.cores[0].items[0].expr->kind == Expr::Star)
+        return u'(' + select(s) + u')';
+    Select copy = s;
+    copy.cores[0].items[0].alias = QStringLiteral("k$v");
+    copy.cores[0].items[0].hasAlias = true;
+    return QLatin1String("(SELECT k_single(\"k$v\") FROM (") + select(copy) + QLatin1String("))");
+}
+
+QString Emitter::expr(const ExprP &e)
+{
+    if (!e)
+        return QStringLiteral("NULL");
+    switch (e->kind) {
+    case Expr::Literal:
+        return e->text;
+    case Expr::Null:
+        return QStringLiteral("NULL");
+    case Expr::DateLit:
+        return u'\'' + e->text + u'\'';
+    case Expr::Param:
+        return param(e->text);
+    case Expr::Column:
+        return column(e->name);
+    case Expr::Star:
+        return QStringLiteral("*");
+    case Expr::Func:
+        return function(*e);
+    case Expr::Binary: {
+        const QString &op = e->text;
+        if (op == QLatin1String("||")) {
+            // Flatten a chain a || b || c into one call.
+            QList<ExprP> operands;
+            std::function<void(const ExprP &)> flatten = [&](const ExprP &x) {
+                if (x->kind == Expr::Binary && x->text == QLatin1String("||")) {
+                    flatten(x->args[0]);
+                    flatten(x->args[1]);
+                } else {
+                    operands << x;
+                }
+            };
+            flatten(e);
+            return QLatin1String("k_concat(") + exprList(operands) + u')';
+        }
+        static const QHash<QString, QString> arith = {
+            {QStringLiteral("+"), QStringLiteral("k_add")},
+            {QStringLiteral("-"), QStringLiteral("k_sub")},
+            {QStringLiteral("*"), QStringLiteral("k_mul")},
+            {QStringLiteral("/"), QStringLiteral("k_div")},
+        };
+        auto a = arith.find(op);
+        if (a != arith.end())
+            return a.value() + u'(' + expr(e->args[0]) + QLatin1String(", ") + expr(e->args[1]) + u')';
+        return u'(' + expr(e->args[0]) + u' ' + op + u' ' + expr(e->args[1]) + u')';
+    }
+    case Expr::Unary:
+        if (e->text == QLatin1String("NOT"))
+            return QLatin1String("(NOT ") + expr(e->args[0]) + u')';
+        return QLatin1String("k_neg(") + expr(e->args[0]) + u')';
+    case Expr::Case: {
+        QString out = QStringLiteral("CASE");
+        if (e->args[0])
+            out += u' ' + expr(e->args[0]);
+        const int n = int(e->args.size());
+        for (int i = 1; i + 1 < n; i += 2)
+            out += QLatin1String(" WHEN ") + expr(e->args[i]) + QLatin1String(" THEN ") + expr(e->args[i + 1]);
+        if (e->args[n - 1])
+            out += QLatin1String(" ELSE ") + expr(e->args[n - 1]);
+        return out + QLatin1String(" END");
+    }
+    case Expr::Subquery:
+        return scalarSubquery(*e->sub);
+    case Expr::Exists:
+        return (e->negated ? QLatin1String("(NOT EXISTS (") : QLatin1String("(EXISTS ("))
+               + select(*e->sub) + QLatin1String("))");
+    case Expr::InList: {
+        QList<ExprP> list = e->args.mid(1);
+        return u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT IN (") : QLatin1String(" IN ("))
+               + exprList(list) + QLatin1String("))");
+    }
+    case Expr::InSelect:
+        return u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT IN (") : QLatin1String(" IN ("))
+               + select(*e->sub) + QLatin1String("))");
+    case Expr::Between:
+        return u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT BETWEEN ") : QLatin1String(" BETWEEN "))
+               + expr(e->args[1]) + QLatin1String(" AND ") + expr(e->args[2]) + u')';
+    case Expr::Like: {
+        QString out = u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT LIKE ") : QLatin1String(" LIKE "))
+                      + expr(e->args[1]);
+        if (e->args.size() > 2)
+            out += QLatin1String(" ESCAPE ") + expr(e->args[2]);
+        return out + u')';
+    }
+    case Expr::IsNull:
+        return u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" IS NOT NULL)") : QLatin1String(" IS NULL)"));
+    case Expr::Row:
+        return u'(' + exprList(e->args) + u')';
+    }
+    fail(QStringLiteral("ORA-00936: missing expression"));
+}
+
+QString Emitter::statement(const Statement &st)
+{
+    switch (st.kind) {
+    case Statement::Query:
+        return select(*st.select);
+    case Statement::Insert: {
+        QString out = QLatin1String("INSERT INTO ") + tableName(st.target.table);
+        if (!st.columns.isEmpty()) {
+            QStringList cols;
+            for (const Name &n : st.columns)
+                cols << quoteIdent(n.parts.last());
+            out += QLatin1String(" (") + cols.join(QLatin1String(", ")) + u')';
+        }
+        if (st.select) {
+            out += u' ' + select(*st.select);
+        } else {
+            QStringList rows;
+            for (const QList<ExprP> &row : st.values)
+                rows << u'(' + exprList(row) + u')';
+            out += QLatin1String(" VALUES ") + rows.join(QLatin1String(", "));
+        }
+        return out;
+    }
+    case Statement::Update: {
+        QString object;
+        QString out = QLatin1String("UPDATE ") + tableName(st.target.table, &object) + QLatin1String(" AS ")
+                      + quoteIdent(st.target.alias.isEmpty() ? object : st.target.alias) + QLatin1String(" SET ");
+        QStringList sets;
+        for (const Assignment &a : st.assignments)
+            sets << quoteIdent(a.column.parts.last()) + QLatin1String(" = ") + expr(a.value);
+        out += sets.join(QLatin1String(", "));
+        if (st.where)
+            out += QLatin1String(" WHERE ") + expr(st.where);
+        return out;
+    }
+    case Statement::Delete: {
+        QString object;
+        QString out = QLatin1String("DELETE FROM ") + tableName(st.target.table, &object) + QLatin1String(" AS ")
+                      + quoteIdent(st.target.alias.isEmpty() ? object : st.target.alias);
+        if (st.where)
+            out += QLatin1String(" WHERE ") + expr(st.where);
+        return out;
+    }
+    default:
+        return QString();
+    }
+}
+
+// Renumbers the markers ?N in the order in which they stand in the text (the
+// emitter may produce them in another order): Qt's SQLite driver binds its
+// values by textual position.
+void renumberMarkers(QString &sql, QStringList &params)
+{
+    QString out;
+    out.reserve(sql.size());
+    QStringList ordered;
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (c == u'?' && i + 1 < n && sql[i + 1].isDigit()) {
+            int j = i + 1;
+            while (j < n && sql[j].isDigit())
+                ++j;
+            const int index = QStringView(sql).mid(i + 1, j - i - 1).toInt();
+            ordered << params.value(index - 1);
+            out += u'?' + QString::number(ordered.size());
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    sql = out;
+    params = ordered;
+}
+
+} // namespace
+
+Translation translate(const Catalogue &catalogue, const QString &text)
+{
+    Translation t;
+    t.statement = parseStatement(text);
+    t.kind = t.statement.kind;
+    if (t.kind == Statement::Query || t.kind == Statement::Insert || t.kind == Statement::Update
+        || t.kind == Statement::Delete) {
+        Emitter em(catalogue);
+        t.sql = em.statement(t.statement);
+        t.params = em.params;
+        renumberMarkers(t.sql, t.params);
+        t.statement = Statement(); // the tree is not needed any more
+        t.statement.kind = t.kind;
+    }
+    return t;
+}
+
+QStringList statementParameterNames(const QString &statement)
+{
+    QStringList names;
+    for (const Token &t : tokenize(statement)) {
+        if (t.kind == Tok::Param && !names.contains(t.text))
+            names << t.text;
+    }
+    return names;
+}
+
+} // namespace karvo::sql::detail

@@ -1,0 +1,62 @@
+#pragma once
+// Translation of parsed host-dialect statements into SQLite SQL.
+//
+// What the translation does:
+// - names: SCHEMA.OBJECT (SCHEMA a known schema) becomes the SQLite table
+//   "SCHEMA.OBJECT", aliased by its object name so that OBJECT.COLUMN and
+//   SCHEMA.OBJECT.COLUMN keep working; a name of a stored function becomes its
+//   body inline, with the arguments in place of the parameters; DUAL becomes a
+//   one-row inline view; SYSDATE, USER and ROWID become their SQLite forms;
+// - outer joins: a comma-joined FROM list whose WHERE conditions carry "(+)"
+//   becomes plain sources followed by LEFT JOINs; every condition that marks a
+//   source with (+) moves into that source's ON, and the optional sources are
+//   placed after the sources they depend on;
+// - arithmetic and sums: + - * / and unary minus become the exact-decimal
+//   functions k_add, k_sub, k_mul, k_div and k_neg; SUM and AVG (aggregate and
+//   analytic) become k_sum and k_avg (see decimal.h);
+// - built-ins: Oracle functions map to the engine's k_* functions or to
+//   SQLite's where the semantics agree (NVL -> coalesce); DECODE and NVL2
+//   become CASE; "||" becomes k_concat (NULL reads as '');
+// - a literal '' is NULL; ORDER BY sorts NULLs as Oracle does (last when
+//   ascending, first when descending);
+// - a scalar subquery that may return several rows is wrapped into the
+//   aggregate k_single, which fails with ORA-01427 on a second row;
+// - parameters :NAME become numbered markers ?N, one per occurrence; the
+//   statement's parameter list names the value of each, so one name is one value.
+
+#include "sqlast.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+namespace karvo::sql::detail {
+
+struct Routine {
+    QString name;
+    bool isFunction = true;
+    QStringList params;
+    QString body;
+    ExprP parsedBody; // functions: the body, parsed once
+};
+
+struct Catalogue {
+    QSet<QString> schemas;                 // upper-case
+    QSet<QString> tables;                  // upper-case names of tables and views
+    QHash<QString, QStringList> bySuffix;  // OBJECT -> SCHEMA.OBJECT names
+    QHash<QString, Routine> routines;      // by upper-case full name
+};
+
+struct Translation {
+    Statement::Kind kind = Statement::Query;
+    QString sql;           // SQLite text (queries and DML)
+    QStringList params;    // name bound to ?1, ?2, ... (names may repeat)
+    Statement statement;   // blocks, SET ROLE, COMMIT, ROLLBACK
+};
+
+Translation translate(const Catalogue &catalogue, const QString &statement);
+
+// Upper-case parameter names of a statement in order of first appearance.
+QStringList statementParameterNames(const QString &statement);
+
+} // namespace karvo::sql::detail

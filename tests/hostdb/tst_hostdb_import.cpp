@@ -1,0 +1,162 @@
+// Loading host objects from a folder of CSV files.
+
+#include "hostdbfixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace hostdbtest;
+using Files = QList<QPair<QString, QByteArray>>;
+Q_DECLARE_METATYPE(Files)
+
+namespace {
+
+const QByteArray kCompanies =
+    "CODIGO_EMPRESA,RAZAO_SOCIAL,UF,CGC,INSCRICAO_ESTADUAL,LOGOTIPO\n"
+    "1,\"Cooperativa Karvo, Matriz\",PR,76.543.210/0001-07,901.23456-78,iVBORw0KGgo=\n"
+    "7,\"Karvo \"\"Sul\"\" Ltda\",,12.345.678/0001-90,,\n";
+
+const QByteArray kNatures =
+    "codigo_natureza_operacao, NOME ,OPERACAO\n"
+    "1102,COMPRA PARA COMERCIALIZACAO,E\n"
+    "5102.1,VENDA - INSUMOS,S\n";
+
+} // namespace
+
+class TestHostdbImport : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_n = 0;
+
+    QString writeFolder(const Files &files)
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("csv%1").arg(++m_n));
+        QDir().mkpath(folder);
+        for (const auto &f : files) {
+            QFile out(folder + u'/' + f.first);
+            if (!out.open(QIODevice::WriteOnly))
+                return {};
+            out.write(f.second);
+        }
+        return folder;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void loadsTablesAndViews()
+    {
+        const QString db = createDb(m_dir, QStringLiteral("ok.sqlite"));
+        const QString folder = writeFolder({
+            {QStringLiteral("KARVO_FIS.EMPRESA.csv"), kCompanies},
+            {QStringLiteral("karvo_mat.natureza_operacao.csv"), kNatures},
+            {QStringLiteral("KARVO.EMPRESAS_PERMITIDAS.csv"), "CODIGO_EMPRESA\n1\n"},
+            {QStringLiteral("KARVO_MAT.CATEGORIA_NOTA_ENTRADA.csv"),
+             "SEQUENCIAL_CATEGORIA_ENTRADA,DESCRICAO,ISENTA_VALOR_CONTABIL,IMPRIME_NOTA_DEVOLUCAO\n1,COMPRA,0,1\n"},
+            // the book date under either of its names, dates in both forms
+            {QStringLiteral("KARVO_FIS.V_NOTA_ENTRADA_ICMS.csv"),
+             "SEQUENCIAL_NOTA,CODIGO_EMPRESA,CFOP,DATA_LIVRO,DATA_EMISSAO,VALOR_CONTABIL,SITUACAO,SEQUENCIAL_CATEGORIA_ENTRADA\r\n"
+             "10,1,1102.1,05/01/2025,2025-01-03,1234.56,N,1\r\n"
+             "\r\n"
+             "11,1,1102,2025-01-31 13:45,31/01/2025 08:00:10,-0.5,,1\r\n"},
+        });
+        const auto summary = karvo::hostdb::importCsvDirectory(Session(db, QStringLiteral("imp")).db(), folder);
+        QCOMPARE(summary.files, 5);
+        QCOMPARE(summary.rows, qint64(2 + 2 + 1 + 1 + 2));
+
+        Session s(db, QStringLiteral("check"));
+        QSqlQuery q = s.exec(QStringLiteral(
+            "SELECT N.SEQUENCIAL_ITEM, N.CFOP, N.DATA_SAIDA_ENTRADA, N.DATA_LIVRO, N.DATA_EMISSAO, N.VALOR_CONTABIL, "
+            "N.SITUACAO_NOTA_ENTRADA, N.IMPRIME_NOTA_DEVOLUCAO FROM KARVO_FIS.V_NOTA_ENTRADA_ICMS N ORDER BY N.SEQUENCIAL_NOTA"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1); // default of the base table
+        QCOMPARE(q.value(1).toDouble(), 1102.1);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("2025-01-05 00:00:00"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("2025-01-05 00:00:00"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("2025-01-03 00:00:00"));
+        QCOMPARE(q.value(5).toDouble(), 1234.56);
+        QCOMPARE(q.value(7).toInt(), 1); // from the category
+        QVERIFY(q.next());
+        QCOMPARE(q.value(2).toString(), QStringLiteral("2025-01-31 13:45:00"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("2025-01-31 08:00:10"));
+        QCOMPARE(q.value(5).toDouble(), -0.5);
+        QVERIFY(q.value(6).isNull()); // an empty field is null
+        QVERIFY(!q.next());
+
+        QCOMPARE(s.value(QStringLiteral("SELECT RAZAO_SOCIAL FROM KARVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1")).toString(),
+                 QStringLiteral("Cooperativa Karvo, Matriz"));
+        QCOMPARE(s.value(QStringLiteral("SELECT RAZAO_SOCIAL FROM KARVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 7")).toString(),
+                 QStringLiteral("Karvo \"Sul\" Ltda"));
+        QVERIFY(s.value(QStringLiteral("SELECT UF FROM KARVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 7")).isNull());
+        QVERIFY(s.value(QStringLiteral("SELECT LOGOTIPO FROM KARVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1")).toByteArray()
+                    .startsWith("\x89PNG"));
+        QCOMPARE(s.value(QStringLiteral("SELECT ATIVO FROM KARVO_MAT.NATUREZA_OPERACAO WHERE CODIGO_NATUREZA_OPERACAO = 5102.1")).toInt(), 1);
+        QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM KARVO.EMPRESAS_PERMITIDAS WHERE CODIGO_EMPRESA = 1")).toInt(), 1);
+    }
+
+    void badInputLoadsNothing_data()
+    {
+        QTest::addColumn<Files>("files");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("column");
+
+        const QString nat = QStringLiteral("KARVO_MAT.NATUREZA_OPERACAO.csv");
+        const QString ent = QStringLiteral("KARVO_FIS.V_NOTA_ENTRADA_ICMS.csv");
+        const QByteArray entHeader = "SEQUENCIAL_NOTA,CODIGO_EMPRESA,DATA_LIVRO,VALOR_CONTABIL\n";
+        QTest::newRow("unknown object") << Files{{QStringLiteral("KARVO_FIS.NAO_EXISTE.csv"), "A\n1\n"}}
+                                        << "KARVO_FIS.NAO_EXISTE.csv" << 0 << "";
+        QTest::newRow("catalogue object") << Files{{QStringLiteral("SYS.ROLES.csv"), "NAME,PASSWORD_SHA256\nX,Y\n"}}
+                                          << "SYS.ROLES.csv" << 0 << "";
+        QTest::newRow("unknown column") << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME,XPTO\n5102,VENDA,1\n"}}
+                                        << nat << 1 << "XPTO";
+        QTest::newRow("derived column of a view") << Files{{ent, "SEQUENCIAL_NOTA,CODIGO_EMPRESA,ISENTA_VALOR_CONTABIL\n1,1,0\n"}}
+                                                  << ent << 1 << "ISENTA_VALOR_CONTABIL";
+        QTest::newRow("two names of one column") << Files{{ent, "SEQUENCIAL_NOTA,CODIGO_EMPRESA,DATA_LIVRO,DATA_SAIDA_ENTRADA\n1,1,,\n"}}
+                                                 << ent << 1 << "DATA_SAIDA_ENTRADA";
+        QTest::newRow("not a number") << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n5102,VENDA\n51O2,VENDA\n"}}
+                                      << nat << 3 << "CODIGO_NATUREZA_OPERACAO";
+        QTest::newRow("decimal comma") << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n\"5102,1\",VENDA\n"}}
+                                       << nat << 2 << "CODIGO_NATUREZA_OPERACAO";
+        QTest::newRow("not a whole number") << Files{{ent, entHeader + "1.5,1,01/01/2025,10\n"}}
+                                            << ent << 2 << "SEQUENCIAL_NOTA";
+        QTest::newRow("impossible date") << Files{{ent, entHeader + "1,1,31/02/2025,10\n"}} << ent << 2 << "DATA_LIVRO";
+        QTest::newRow("not a date") << Files{{ent, entHeader + "1,1,01/01/2025,10\n2,1,ontem,10\n"}} << ent << 3 << "DATA_LIVRO";
+        QTest::newRow("amount not a number") << Files{{ent, entHeader + "1,1,01/01/2025,R$ 10\n"}} << ent << 2 << "VALOR_CONTABIL";
+        QTest::newRow("field count") << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n5102,VENDA,S\n"}} << nat << 2 << "";
+        QTest::newRow("line after a quoted line break")
+            << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n5102,\"VENDA\nEM DUAS LINHAS\"\nxx,OUTRA\n"}} << nat << 4
+            << "CODIGO_NATUREZA_OPERACAO";
+        QTest::newRow("duplicate key") << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n5102,VENDA\n5102,OUTRA\n"}} << nat << 3 << "";
+        QTest::newRow("missing required value") << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n5102,\n"}} << nat << 2 << "";
+    }
+
+    void badInputLoadsNothing()
+    {
+        QFETCH(Files, files);
+        QFETCH(QString, file);
+        QFETCH(int, line);
+        QFETCH(QString, column);
+        // a good file, loaded first, must be rolled back with the bad one
+        files.prepend({QStringLiteral("KARVO_FIS.EMPRESA.csv"), kCompanies});
+        const QString db = createDb(m_dir, QStringLiteral("bad%1.sqlite").arg(m_n));
+        const QString folder = writeFolder(files);
+        Session s(db, QStringLiteral("bad"));
+        try {
+            karvo::hostdb::importCsvDirectory(s.db(), folder);
+            QFAIL("bad input was loaded");
+        } catch (const karvo::hostdb::CsvImportError &e) {
+            QCOMPARE(e.file(), file);
+            QCOMPARE(e.line(), line);
+            QCOMPARE(e.column(), column);
+            QVERIFY(e.message().contains(file));
+        }
+        QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM KARVO_FIS.EMPRESA")).toInt(), 0);
+        QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM KARVO_MAT.NATUREZA_OPERACAO")).toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostdbImport)
+#include "tst_hostdb_import.moc"

@@ -1,0 +1,520 @@
+// Host-dialect statements run on the embedded engine must give the host
+// database's results. Each case states the result the host gives.
+
+#include "platform/app/exception.h"
+#include "platform/db/engine/oracleengine.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+using karvo::EDatabaseError;
+using karvo::sql::OracleEngine;
+using karvo::sql::Params;
+
+namespace {
+
+// A tiny host schema: catalogue tables, a few host tables and routines.
+const char *const kSchema[] = {
+    R"(CREATE TABLE "SYS.ROUTINES"(NAME TEXT PRIMARY KEY, KIND TEXT, PARAMS TEXT, BODY TEXT))",
+    R"(CREATE TABLE "SYS.SESSION_TABLES"(NAME TEXT PRIMARY KEY, COLUMNS TEXT))",
+    R"(CREATE TABLE "SYS.ROLES"(NAME TEXT PRIMARY KEY, PASSWORD_SHA256 TEXT))",
+    R"(CREATE TABLE "SYS.SETTINGS"(NAME TEXT PRIMARY KEY, VALUE TEXT))",
+    R"(INSERT INTO "SYS.SETTINGS" VALUES ('CLOCK_OFFSET_DAYS', '0'))",
+    R"(INSERT INTO "SYS.SESSION_TABLES" VALUES
+        ('KARVO.CLAUSULA_IN', 'CHAVE INTEGER NOT NULL, NUMERO NUMERIC, CARACTER TEXT, DATA TEXT'),
+        ('KARVO.KARVO_SESSION', 'NAME TEXT, C_VALUE TEXT, N_VALUE NUMERIC'),
+        ('KARVO.SESSAO_ESTADO', 'NOME TEXT PRIMARY KEY, NUMERO NUMERIC'))",
+    R"(INSERT INTO "SYS.ROUTINES" VALUES
+        ('KARVO.PKG_KARVO.GET_EMPRESA', 'FUNCTION', '',
+         '(SELECT NUMERO FROM KARVO.SESSAO_ESTADO WHERE NOME = ''EMPRESA'')'),
+        ('KARVO.PKG_KARVO.SET_EMPRESA', 'PROCEDURE', 'EMPRESA',
+         'DELETE KARVO.SESSAO_ESTADO WHERE NOME = ''EMPRESA''; INSERT INTO KARVO.SESSAO_ESTADO (NOME, NUMERO) VALUES (''EMPRESA'', :EMPRESA)'),
+        ('KARVO.SET_NLS_PARAMETERS', 'PROCEDURE', '', 'NULL'),
+        ('KARVO.PKG_ERRO.MENSAGEM_ERRO', 'FUNCTION', 'TEXTO', '''Erro: '' || :TEXTO'),
+        ('KARVO_MAT.DOBRO', 'FUNCTION', 'N', ':N * 2'))",
+    R"(CREATE TABLE "KARVO_FIS.EMPRESA"(CODIGO_EMPRESA INTEGER PRIMARY KEY, RAZAO_SOCIAL TEXT, UF TEXT))",
+    R"(INSERT INTO "KARVO_FIS.EMPRESA" VALUES (1, 'Ação Ltda', 'SP'), (2, 'Beta', 'MG'), (7, 'Casa da Ação', 'RS'))",
+    R"(CREATE TABLE "KARVO.EMPRESAS_PERMITIDAS"(CODIGO_EMPRESA INTEGER))",
+    R"(INSERT INTO "KARVO.EMPRESAS_PERMITIDAS" VALUES (1), (7))",
+    // Notes with an optional rural property -> postal code -> city chain and
+    // an optional category.
+    R"(CREATE TABLE "KARVO_FIS.NOTA"(SEQ INTEGER, PROP INTEGER, CAT INTEGER, UF TEXT, VALOR NUMERIC, DATA TEXT))",
+    R"(INSERT INTO "KARVO_FIS.NOTA" VALUES
+        (1, 10, 1, 'PR', 0.10, '2024-01-31 10:00:00'),
+        (2, 20, 2, 'SC', 0.20, '2024-02-01 00:00:00'),
+        (3, NULL, NULL, 'RS', -0.30, '2024-02-29 23:59:59'),
+        (4, 30, 1, 'GO', 5, '2024-03-01 00:00:00'))",
+    R"(CREATE TABLE "KARVO_PEC.PROPRIEDADE"(ID INTEGER, CEP TEXT))",
+    R"(INSERT INTO "KARVO_PEC.PROPRIEDADE" VALUES (10, '01000'), (20, '99999'))",
+    R"(CREATE TABLE "KARVO_FIN.CEP"(CEP TEXT, CIDADE INTEGER))",
+    R"(INSERT INTO "KARVO_FIN.CEP" VALUES ('01000', 100))",
+    R"(CREATE TABLE "KARVO_FIN.CIDADE"(ID INTEGER, UF TEXT))",
+    R"(INSERT INTO "KARVO_FIN.CIDADE" VALUES (100, 'SP'))",
+    R"(CREATE TABLE "KARVO_VEN.CATEGORIA"(SEQ INTEGER, LIVRO_FISCAL INTEGER))",
+    R"(INSERT INTO "KARVO_VEN.CATEGORIA" VALUES (1, 1), (2, 0))",
+    // Two ways to the state of a note; note 2 finds two different states.
+    R"(CREATE TABLE "KARVO_COOP.PROPRIEDADE_RURAL"(ID INTEGER, UF TEXT))",
+    R"(INSERT INTO "KARVO_COOP.PROPRIEDADE_RURAL" VALUES (10, 'SP'), (20, 'SP'), (21, 'MG'))",
+    R"(CREATE TABLE "KARVO_FIN.VENDA_NOTA"(NOTA INTEGER, PROP INTEGER))",
+    R"(INSERT INTO "KARVO_FIN.VENDA_NOTA" VALUES (1, 10), (2, 21))",
+};
+
+QString rowsText(QSqlQuery &q)
+{
+    QStringList rows;
+    while (q.next()) {
+        QStringList cells;
+        const int n = q.record().count();
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            if (v.isNull())
+                cells << QStringLiteral("NULL");
+            else if (v.typeId() == QMetaType::Double)
+                cells << QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+            else
+                cells << v.toString();
+        }
+        rows << cells.join(u'|');
+    }
+    OracleEngine::checkFetch(q);
+    return rows.join(u';');
+}
+
+} // namespace
+
+class TestOracleEngine : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+    int m_connections = 0;
+
+    QSqlDatabase open(const QString &name)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_dir.filePath(QStringLiteral("host.db")));
+        if (!db.open())
+            qFatal("cannot open the test database");
+        OracleEngine::install(db);
+        return db;
+    }
+
+    QVariant scalar(const QString &sql, const Params &params = {})
+    {
+        QSqlQuery q = OracleEngine::execute(m_db, sql, params);
+        if (!q.next()) {
+            OracleEngine::checkFetch(q);
+            return QVariant(QStringLiteral("<no row>"));
+        }
+        return q.value(0);
+    }
+
+    QString rows(const QString &sql, const Params &params = {})
+    {
+        QSqlQuery q = OracleEngine::execute(m_db, sql, params);
+        return rowsText(q);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        {
+            QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
+            setup.setDatabaseName(m_dir.filePath(QStringLiteral("host.db")));
+            QVERIFY(setup.open());
+            QSqlQuery q(setup);
+            for (const char *sql : kSchema)
+                QVERIFY2(q.exec(QString::fromUtf8(sql)), qPrintable(q.lastError().text()));
+            const QByteArray hash =
+                QCryptographicHash::hash("Segredo123", QCryptographicHash::Sha256).toHex();
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO \"SYS.ROLES\" VALUES ('KARVO_USER', '%1')")
+                               .arg(QString::fromLatin1(hash))));
+            setup.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+        m_db = open(QStringLiteral("main"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("main"));
+    }
+
+    // Scalar built-ins and expressions, each with the host's result.
+    void builtins_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<QVariant>("expected");
+        auto row = [](const char *name, const char *expr, const QVariant &expected) {
+            QTest::newRow(name) << QString::fromUtf8(expr) << expected;
+        };
+        const QVariant null;
+        row("nvl null", "NVL(NULL, 5)", 5);
+        row("nvl empty string is null", "NVL('', 'x')", "x");
+        row("nvl2 set", "NVL2(1, 'a', 'b')", "a");
+        row("nvl2 null", "NVL2(NULL, 'a', 'b')", "b");
+        row("decode null matches null", "DECODE(NULL, NULL, 'nulo', 'outro')", "nulo");
+        row("decode second pair", "DECODE(2, 1, 'um', 2, 'dois', 'outro')", "dois");
+        row("decode default", "DECODE(3, 1, 'um', 'outro')", "outro");
+        row("decode no default", "DECODE(3, 1, 'um')", null);
+        row("decode column null search", "DECODE((SELECT PROP FROM KARVO_FIS.NOTA WHERE SEQ = 3), NULL, 'sem', 'com')", "sem");
+        row("trunc number", "TRUNC(5102.7)", 5102.0);
+        row("trunc negative", "TRUNC(-5.7)", -5.0);
+        row("trunc digits", "TRUNC(1.2399, 2)", 1.23);
+        row("trunc fraction part", "TRUNC(1102.1 - TRUNC(1102.1), 1)", 0.1);
+        row("trunc date", "TRUNC(TO_DATE('15/03/2024 13:45:10', 'DD/MM/YYYY HH24:MI:SS'))", "2024-03-15 00:00:00");
+        row("trunc date month", "TRUNC(TO_DATE('15/03/2024', 'DD/MM/YYYY'), 'MM')", "2024-03-01 00:00:00");
+        row("round half away 1.005", "ROUND(1.005, 2)", 1.01);
+        row("round half away 2.675", "ROUND(2.675, 2)", 2.68);
+        row("round negative half", "ROUND(-2.5)", -3.0);
+        row("round tens", "ROUND(1234.5678, -2)", 1200.0);
+        row("to_char 09", "TO_CHAR(7, '09')", " 07");
+        row("to_char 09 negative", "TO_CHAR(-7, '09')", "-07");
+        row("to_char 9999", "TO_CHAR(1102, '9999')", " 1102");
+        row("to_char 9999 rounds", "TO_CHAR(1102.6, '9999')", " 1103");
+        row("to_char 9999.9", "TO_CHAR(1102.1, '9999.9')", " 1102.1");
+        row("to_char small in 9999", "TO_CHAR(12, '9999')", "   12");
+        row("to_char zero", "TO_CHAR(0, '9999')", "    0");
+        row("to_char FM9999", "TO_CHAR(TRUNC(5102.1), 'FM9999')", "5102");
+        row("to_char overflow", "TO_CHAR(12345, '9999')", "#####");
+        row("to_char groups", "TO_CHAR(1234567.891, 'FM9,999,999.99')", "1,234,567.89");
+        row("to_char default", "TO_CHAR(0.5)", ".5");
+        row("to_char YYYYMM", "TO_CHAR(TO_DATE('05/02/2024', 'DD/MM/YYYY'), 'YYYYMM')", "202402");
+        row("to_char DD/MM/YYYY", "TO_CHAR(TO_DATE('2024-02-05', 'YYYY-MM-DD'), 'DD/MM/YYYY')", "05/02/2024");
+        row("to_char time", "TO_CHAR(TO_DATE('05/02/2024 07:08:09', 'DD/MM/YYYY HH24:MI:SS'), 'HH24:MI:SS')", "07:08:09");
+        row("to_number of YYYYMM", "TO_NUMBER(TO_CHAR(TO_DATE('05/02/2024', 'DD/MM/YYYY'), 'YYYYMM'))", 202402);
+        row("to_number decimal", "TO_NUMBER('12.50')", 12.5);
+        row("to_number blanks", "TO_NUMBER(' 42 ')", 42);
+        row("lpad number", "LPAD(7, 3, '0')", "007");
+        row("lpad cuts", "LPAD('12345', 3, '0')", "123");
+        row("rpad", "RPAD('ab', 4, '*')", "ab**");
+        row("lpad zero length", "LPAD('x', 0)", null);
+        row("substr", "SUBSTR('5102.1', 1, 2)", "51");
+        row("substr of number", "SUBSTR(5102.1, 1, 2)", "51");
+        row("substr negative start", "SUBSTR('ABCDE', -2)", "DE");
+        row("substr past end", "SUBSTR('ABC', 5)", null);
+        row("substr zero start", "SUBSTR('ABC', 0, 2)", "AB");
+        row("instr", "INSTR('ABCABC', 'C')", 3);
+        row("instr occurrence", "INSTR('ABCABC', 'C', 1, 2)", 6);
+        row("instr backwards", "INSTR('ABCABC', 'C', -1)", 6);
+        row("instr missing", "INSTR('ABC', 'Z')", 0);
+        row("upper accents", "UPPER('ação')", "AÇÃO");
+        row("lower accents", "LOWER('AÇÃO')", "ação");
+        row("trim", "TRIM('  a b  ')", "a b");
+        row("trim to nothing is null", "TRIM('   ')", null);
+        row("ltrim set", "LTRIM('xxab', 'x')", "ab");
+        row("rtrim", "RTRIM('ab  ')", "ab");
+        row("length chars", "LENGTH('ação')", 4);
+        row("length empty", "LENGTH('')", null);
+        row("replace", "REPLACE('a-b-c', '-', '--')", "a--b--c");
+        row("replace remove", "REPLACE('abc', 'b')", "ac");
+        row("abs", "ABS(-2.5)", 2.5);
+        row("mod", "MOD(7, 3)", 1);
+        row("mod negative", "MOD(-7, 3)", -1);
+        row("mod zero", "MOD(7, 0)", 7);
+        row("mod decimal", "MOD(5.5, 2)", 1.5);
+        row("greatest", "GREATEST(1, 5, 3)", 5);
+        row("least", "LEAST(1, 5, 3)", 1);
+        row("greatest null", "GREATEST(1, NULL)", null);
+        row("coalesce", "COALESCE(NULL, NULL, 3)", 3);
+        row("concat null", "'a' || NULL || 'b'", "ab");
+        row("concat all null", "NULL || ''", null);
+        row("concat number", "'n=' || 1.5 || '/' || 7", "n=1.5/7");
+        row("division not integer", "7 / 2", 3.5);
+        row("division exact", "6 / 2", 3);
+        row("decimal sum", "0.1 + 0.2", 0.3);
+        row("decimal difference", "100.10 - (50.05 + 50.05)", 0.0);
+        row("decimal product", "1.1 * 3", 3.3);
+        row("decimal equality in condition", "CASE WHEN 0.1 + 0.2 = 0.3 THEN 'igual' ELSE 'diferente' END", "igual");
+        row("minus zero", "-(0.1 - 0.1)", 0.0);
+        row("date plus days", "TO_DATE('31/01/2024', 'DD/MM/YYYY') + 1", "2024-02-01 00:00:00");
+        row("date plus half day", "TO_DATE('31/01/2024', 'DD/MM/YYYY') + 0.5", "2024-01-31 12:00:00");
+        row("date minus date", "TO_DATE('01/03/2024', 'DD/MM/YYYY') - TO_DATE('01/02/2024', 'DD/MM/YYYY')", 29);
+        row("add_months end of month", "ADD_MONTHS(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 1)", "2024-02-29 00:00:00");
+        row("empty literal is null", "CASE WHEN '' IS NULL THEN 1 ELSE 0 END", 1);
+        row("like is case-sensitive", "CASE WHEN 'abc' LIKE 'A%' THEN 1 ELSE 0 END", 0);
+        row("like star is plain", "CASE WHEN 'X*BDE*Y' LIKE '*BDE*%' THEN 1 ELSE 0 END", 0);
+        row("date literal", "DATE '2024-05-06'", "2024-05-06 00:00:00");
+        row("stored function without parentheses", "KARVO_MAT.DOBRO(2.5 + 1)", 7.0);
+    }
+
+    void builtins()
+    {
+        QFETCH(QString, expr);
+        QFETCH(QVariant, expected);
+        const QVariant v = scalar(QStringLiteral("SELECT ") + expr + QStringLiteral(" FROM DUAL"));
+        if (expected.isNull()) {
+            QVERIFY2(v.isNull(), qPrintable(v.toString()));
+        } else if (expected.typeId() == QMetaType::Double) {
+            QCOMPARE(v.typeId(), int(QMetaType::Double));
+            QCOMPARE(v.toDouble(), expected.toDouble()); // exact: decimal results
+            if (expected.toDouble() == 0.0)
+                QVERIFY2(!std::signbit(v.toDouble()), "negative zero");
+        } else if (expected.typeId() == QMetaType::Int) {
+            QVERIFY2(v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int, v.typeName());
+            QCOMPARE(v.toLongLong(), expected.toLongLong());
+        } else {
+            QCOMPARE(v.toString(), expected.toString());
+        }
+    }
+
+    // Query shapes of the reports against the fixture.
+    void queries_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("outer join chain, optional sources listed first")
+            << "SELECT N.SEQ, NVL(CI.UF, N.UF) UF"
+               " FROM KARVO_FIN.CIDADE CI, KARVO_FIN.CEP CEP, KARVO_PEC.PROPRIEDADE P, KARVO_FIS.NOTA N"
+               " WHERE N.PROP = P.ID (+) AND P.CEP = CEP.CEP(+) AND CEP.CIDADE = CI.ID (+)"
+               " ORDER BY N.SEQ"
+            << "1|SP;2|SC;3|RS;4|GO";
+        QTest::newRow("outer join with constant filter in the join")
+            << "SELECT N.SEQ, CP.SEQ FROM KARVO_FIS.NOTA N, KARVO_VEN.CATEGORIA CP"
+               " WHERE N.CAT = CP.SEQ (+) AND CP.LIVRO_FISCAL (+) = 1 ORDER BY N.SEQ"
+            << "1|1;2|NULL;3|NULL;4|1";
+        QTest::newRow("outer join, the other side marked")
+            << "SELECT N.SEQ FROM KARVO_FIS.NOTA N, KARVO_VEN.CATEGORIA CP"
+               " WHERE CP.SEQ (+) = N.CAT AND (CP.SEQ IS NULL OR CP.LIVRO_FISCAL = 1) ORDER BY 1"
+            << "1;3;4";
+        QTest::newRow("schema.object.column")
+            << "SELECT KARVO_FIS.EMPRESA.UF FROM KARVO_FIS.EMPRESA WHERE EMPRESA.CODIGO_EMPRESA = 2" << "MG";
+        QTest::newRow("group by having exact sum")
+            << "SELECT NVL(CAT, 0), SUM(VALOR) FROM KARVO_FIS.NOTA GROUP BY NVL(CAT, 0) HAVING SUM(VALOR) <> 0 ORDER BY 1"
+            << "0|-0.3;1|5.1;2|0.2";
+        QTest::newRow("sum to zero is dropped")
+            << "SELECT COUNT(*) FROM (SELECT SUM(VALOR) S FROM KARVO_FIS.NOTA WHERE SEQ < 4) WHERE S <> 0" << "0";
+        QTest::newRow("analytic sums")
+            << "SELECT SEQ, SUM(VALOR) OVER (ORDER BY SEQ), SUM(VALOR) OVER () FROM KARVO_FIS.NOTA WHERE SEQ < 4 ORDER BY SEQ"
+            << "1|0.1|0;2|0.3|0;3|0|0";
+        QTest::newRow("sum of sums over all rows")
+            << "SELECT NVL(CAT, 0), SUM(SUM(VALOR)) OVER () FROM KARVO_FIS.NOTA GROUP BY NVL(CAT, 0) ORDER BY 1"
+            << "0|5;1|5;2|5";
+        QTest::newRow("average")
+            << "SELECT AVG(VALOR) FROM KARVO_FIS.NOTA WHERE SEQ IN (1, 2)" << "0.15";
+        QTest::newRow("row_number partition")
+            << "SELECT SEQ, ROW_NUMBER() OVER (PARTITION BY NVL(CAT, 0) ORDER BY SEQ DESC) FROM KARVO_FIS.NOTA ORDER BY SEQ"
+            << "1|2;2|1;3|1;4|1";
+        QTest::newRow("union all and minus")
+            << "SELECT UF FROM KARVO_FIS.EMPRESA UNION ALL SELECT 'XX' FROM DUAL MINUS SELECT 'MG' FROM DUAL ORDER BY 1"
+            << "RS;SP;XX";
+        QTest::newRow("exists and scalar subquery")
+            << "SELECT E.CODIGO_EMPRESA, (SELECT MAX(N.SEQ) FROM KARVO_FIS.NOTA N WHERE N.CAT = E.CODIGO_EMPRESA)"
+               " FROM KARVO_FIS.EMPRESA E WHERE EXISTS (SELECT 1 FROM KARVO.EMPRESAS_PERMITIDAS P"
+               " WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA) ORDER BY 1"
+            << "1|4;7|NULL";
+        QTest::newRow("nulls last ascending")
+            << "SELECT V FROM (SELECT 1 V FROM DUAL UNION ALL SELECT NULL FROM DUAL UNION ALL SELECT 0 FROM DUAL) ORDER BY V"
+            << "0;1;NULL";
+        QTest::newRow("nulls first descending")
+            << "SELECT V FROM (SELECT 1 V FROM DUAL UNION ALL SELECT NULL FROM DUAL UNION ALL SELECT 0 FROM DUAL) ORDER BY V DESC"
+            << "NULL;1;0";
+        QTest::newRow("month as number")
+            << "SELECT SEQ FROM KARVO_FIS.NOTA WHERE TO_NUMBER(TO_CHAR(DATA, 'YYYYMM')) > 202401 ORDER BY SEQ"
+            << "2;3;4";
+        QTest::newRow("search dialog wrapping")
+            << "SELECT * FROM (\nselect  /*PRG #2127*/ * from( select codigo_empresa \"Empresa\", '(' ||"
+               " TO_CHAR(codigo_empresa,'09') || ') ' || razao_social \"Razão Social\", uf \"UF\""
+               " from karvo_fis.empresa where codigo_empresa in (select codigo_empresa from karvo.empresas_permitidas))\n)\n"
+               "/* Clausula WHERE */\nWHERE Upper(\"Razão Social\") LIKE '%AÇÃO%' \n/* Clausula ORDER BY */\nORDER BY \"UF\""
+            << "7|( 07) Casa da Ação|RS;1|( 01) Ação Ltda|SP";
+        QTest::newRow("comments and a quote in a literal")
+            << "SELECT /* :NAO_E_PARAMETRO */ 'it''s -- not a comment' FROM DUAL -- fim" << "it's -- not a comment";
+    }
+
+    void queries()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QCOMPARE(rows(sql), expected);
+    }
+
+    void resultColumnNames()
+    {
+        QSqlQuery q = OracleEngine::execute(
+            m_db, QStringLiteral("select RAZAO_SOCIAL nome, UF, SYSDATE \"Data\" from KARVO_FIS.EMPRESA"));
+        const QSqlRecord r = q.record();
+        QCOMPARE(r.fieldName(0), QStringLiteral("NOME"));
+        QCOMPARE(r.fieldName(1), QStringLiteral("UF"));
+        QCOMPARE(r.fieldName(2), QStringLiteral("Data"));
+    }
+
+    void parameters()
+    {
+        QCOMPARE(karvo::sql::parameterNames(QStringLiteral(
+                     "select :a, ':b', \"c:d\", :A /* :x */, :1 -- :y\n from dual where x = :Data_Final")),
+                 QStringList({"A", "1", "DATA_FINAL"}));
+        // One name, one value, wherever it stands; names are not case-sensitive.
+        QCOMPARE(scalar(QStringLiteral("SELECT :x + :X FROM DUAL"), {{"x", 2}}).toInt(), 4);
+        // Missing parameters are NULL; empty text is NULL.
+        QVERIFY(scalar(QStringLiteral("SELECT :nada FROM DUAL")).isNull());
+        QVERIFY(scalar(QStringLiteral("SELECT :t FROM DUAL"), {{"t", QString("")}}).isNull());
+        // Dates bind as the stored text, so ranges compare as dates.
+        QCOMPARE(rows(QStringLiteral("SELECT SEQ FROM KARVO_FIS.NOTA WHERE TRUNC(DATA) BETWEEN :DATA AND :DATAF ORDER BY 1"),
+                      {{"DATA", QDate(2024, 1, 31)}, {"DATAF", QDate(2024, 2, 29)}}),
+                 QStringLiteral("1;2;3"));
+        QCOMPARE(rows(QStringLiteral("SELECT SEQ FROM KARVO_FIS.NOTA WHERE DATA BETWEEN :DATA AND :DATAF ORDER BY 1"),
+                      {{"DATA", QDate(2024, 1, 31)}, {"DATAF", QDate(2024, 2, 29)}}),
+                 QStringLiteral("1;2")); // the stored time counts, as in the host: 23:59:59 of the last day is out
+        QCOMPARE(scalar(QStringLiteral("SELECT CASE WHEN :b = 1 THEN 'sim' END FROM DUAL"), {{"b", true}}).toString(),
+                 QStringLiteral("sim"));
+        // A parameter value never changes the statement.
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM KARVO_FIS.EMPRESA WHERE RAZAO_SOCIAL = :n"),
+                        {{"n", QStringLiteral("x' OR '1'='1")}})
+                     .toInt(),
+                 0);
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing table") << "SELECT * FROM KARVO.NAO_EXISTE" << "ORA-00942: table or view does not exist";
+        QTest::newRow("missing column") << "SELECT nao_existe FROM DUAL" << "ORA-00904: \"NAO_EXISTE\": invalid identifier";
+        QTest::newRow("quoted missing column") << "SELECT 1 FROM KARVO_FIS.EMPRESA ORDER BY \"Nada\""
+                                               << "ORA-00904: \"NADA\": invalid identifier";
+        QTest::newRow("missing expression") << "SELECT 1 FROM DUAL WHERE" << "ORA-00936: missing expression";
+        QTest::newRow("not properly ended") << "SELECT 1 FROM DUAL x y" << "ORA-00933: SQL command not properly ended";
+        QTest::newRow("not a statement") << "FOO BAR" << "ORA-00900: invalid SQL statement";
+        QTest::newRow("unterminated string") << "SELECT 'abc FROM DUAL" << "ORA-01756: quoted string not properly terminated";
+        QTest::newRow("invalid number") << "SELECT TO_NUMBER('abc') FROM DUAL" << "ORA-01722: invalid number";
+        QTest::newRow("text in arithmetic") << "SELECT 'x' + 1 FROM DUAL" << "ORA-01722: invalid number";
+        QTest::newRow("division by zero") << "SELECT 1 / 0 FROM DUAL" << "ORA-01476: divisor is equal to zero";
+        QTest::newRow("unique") << "INSERT INTO KARVO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'x')"
+                                << "ORA-00001: unique constraint violated";
+        QTest::newRow("unknown procedure") << "BEGIN KARVO.NAO_EXISTE; END;" << "ORA-06550: PLS-00201: identifier 'KARVO.NAO_EXISTE' must be declared";
+        QTest::newRow("wrong arguments") << "SELECT KARVO_MAT.DOBRO(1, 2) FROM DUAL" << "ORA-06553: PLS-306: wrong number or types of arguments in call to 'KARVO_MAT.DOBRO'";
+        QTest::newRow("wrong role password") << "SET ROLE KARVO_USER IDENTIFIED BY Errada1" << "ORA-01979: missing or invalid password for role 'KARVO_USER'";
+        QTest::newRow("unknown role") << "SET ROLE NINGUEM IDENTIFIED BY x" << "ORA-01919: role 'NINGUEM' does not exist";
+        QTest::newRow("bad date") << "SELECT TO_DATE('31/02/2024', 'DD/MM/YYYY') FROM DUAL" << "ORA-01847: day of month must be between 1 and last day of month";
+    }
+
+    void errors()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        try {
+            QSqlQuery q = OracleEngine::execute(m_db, sql);
+            rowsText(q);
+            QFAIL("no error");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().startsWith(expected), qPrintable(e.message()));
+        }
+    }
+
+    // A note whose two ways find two different states is refused, also when
+    // the failing row is not the first one fetched.
+    void singleRowSubquery()
+    {
+        const QString state = QStringLiteral(
+            "(SELECT PR.UF FROM KARVO_COOP.PROPRIEDADE_RURAL PR WHERE PR.ID = N.PROP"
+            " UNION SELECT PR.UF FROM KARVO_FIN.VENDA_NOTA VN, KARVO_COOP.PROPRIEDADE_RURAL PR"
+            " WHERE VN.NOTA = N.SEQ AND PR.ID = VN.PROP)");
+        QCOMPARE(rows(QStringLiteral("SELECT N.SEQ, NVL(%1, N.UF) FROM KARVO_FIS.NOTA N WHERE N.SEQ <> 2 ORDER BY 1")
+                          .arg(state)),
+                 QStringLiteral("1|SP;3|RS;4|GO"));
+        for (const QString &sql : {QStringLiteral("SELECT NVL(%1, N.UF) UF, COUNT(*) FROM KARVO_FIS.NOTA N GROUP BY NVL(%1, N.UF)"),
+                                   QStringLiteral("SELECT N.SEQ, %1 FROM KARVO_FIS.NOTA N ORDER BY N.SEQ")}) {
+            try {
+                rows(sql.arg(state));
+                QFAIL("two states accepted");
+            } catch (const EDatabaseError &e) {
+                QCOMPARE(e.message(), QStringLiteral("ORA-01427: single-row subquery returns more than one row"));
+            }
+        }
+    }
+
+    void blocksAndRoutines()
+    {
+        OracleEngine::execute(m_db, QStringLiteral("SET ROLE KARVO_USER IDENTIFIED BY Segredo123"));
+        OracleEngine::execute(m_db, QStringLiteral("BEGIN KARVO.SET_NLS_PARAMETERS; END;"));
+        OracleEngine::execute(m_db, QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(:empresa); END;"),
+                              {{"empresa", 3.0}});
+        QCOMPARE(scalar(QStringLiteral("select KARVO.PKG_KARVO.Get_Empresa EMPRESA from dual")).toInt(), 3);
+        QCOMPARE(scalar(QStringLiteral("select KARVO.PKG_KARVO.GET_EMPRESA() from dual")).toInt(), 3);
+        OracleEngine::execute(m_db, QStringLiteral("BEGIN\n  KARVO.PKG_KARVO.SET_EMPRESA(7);END;"));
+        QCOMPARE(scalar(QStringLiteral("SELECT RAZAO_SOCIAL FROM KARVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = KARVO.PKG_KARVO.GET_EMPRESA")).toString(),
+                 QStringLiteral("Casa da Ação"));
+        QSqlQuery q = OracleEngine::execute(m_db, QStringLiteral("select karvo.pkg_erro.mensagem_erro(:1) mensagem from dual"),
+                                            {{"1", QStringLiteral("falhou")}});
+        QVERIFY(q.next());
+        QCOMPARE(q.record().fieldName(0), QStringLiteral("MENSAGEM"));
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Erro: falhou"));
+
+        // A failing block leaves nothing of its work behind.
+        OracleEngine::execute(m_db, QStringLiteral("DELETE KARVO.CLAUSULA_IN WHERE CHAVE = :Chave"), {{"Chave", 9}});
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 OracleEngine::execute(m_db, QStringLiteral(
+                                     "BEGIN INSERT INTO KARVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (9, 1);"
+                                     " INSERT INTO KARVO.NAO_EXISTE VALUES (1); END;")));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM KARVO.CLAUSULA_IN WHERE CHAVE = 9")).toInt(), 0);
+    }
+
+    void sessionHandOver()
+    {
+        OracleEngine::execute(m_db, QStringLiteral(
+            "INSERT INTO karvo.karvo_session (name, c_value, n_value) VALUES ('*BDE*LANGUAGE', '3', 2)"));
+        OracleEngine::execute(m_db, QStringLiteral(
+            "INSERT INTO karvo.karvo_session (name, c_value, n_value) VALUES ('X*BDE*Y', 'z', 1)"));
+        OracleEngine::execute(m_db, QStringLiteral(
+            "INSERT INTO karvo.karvo_session (name, c_value, n_value) VALUES ('*BDE*DEFAULT COMPANY', '2', 1)"));
+        QCOMPARE(rows(QStringLiteral("select * from karvo.karvo_session where name like '*BDE*%' order by n_value")),
+                 QStringLiteral("*BDE*DEFAULT COMPANY|2|1;*BDE*LANGUAGE|3|2"));
+        OracleEngine::execute(m_db, QStringLiteral("delete karvo.karvo_session where name like '*BDE*%'"));
+        QCOMPARE(rows(QStringLiteral("select name from karvo.karvo_session")), QStringLiteral("X*BDE*Y"));
+    }
+
+    // Session tables belong to one connection: two connections on one file
+    // see only their own rows and their own current company.
+    void sessionTablesArePrivate()
+    {
+        QSqlDatabase other = open(QStringLiteral("other"));
+        OracleEngine::execute(m_db, QStringLiteral("DELETE KARVO.CLAUSULA_IN WHERE CHAVE = 1"));
+        OracleEngine::execute(m_db, QStringLiteral("INSERT INTO KARVO.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )"),
+                              {{"CHAVE", 1}, {"DADOS", QStringLiteral("7")}});
+        OracleEngine::execute(m_db, QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(1); END;"));
+        OracleEngine::execute(other, QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(2); END;"));
+        auto value = [](const QSqlDatabase &db, const QString &sql) {
+            QSqlQuery q = OracleEngine::execute(db, sql);
+            return q.next() ? q.value(0) : QVariant();
+        };
+        const QString inList = QStringLiteral(
+            "SELECT COUNT(*) FROM KARVO_FIS.EMPRESA WHERE CODIGO_EMPRESA IN (SELECT NUMERO FROM KARVO.CLAUSULA_IN WHERE CHAVE = 1)");
+        QCOMPARE(value(m_db, inList).toInt(), 1);
+        QCOMPARE(value(other, inList).toInt(), 0);
+        const QString company = QStringLiteral("select KARVO.PKG_KARVO.Get_Empresa EMPRESA from dual");
+        QCOMPARE(value(m_db, company).toInt(), 1);
+        QCOMPARE(value(other, company).toInt(), 2);
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
+    void sysdateFollowsClockOffset()
+    {
+        auto serverTime = [this] {
+            return QDateTime::fromString(scalar(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")).toString(),
+                                         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        };
+        QVERIFY(qAbs(serverTime().secsTo(QDateTime::currentDateTime())) < 120);
+        OracleEngine::execute(m_db, QStringLiteral("UPDATE SYS.SETTINGS SET VALUE = '-2.5' WHERE NAME = 'CLOCK_OFFSET_DAYS'"));
+        const QDateTime shifted = serverTime();
+        OracleEngine::execute(m_db, QStringLiteral("UPDATE SYS.SETTINGS SET VALUE = '0' WHERE NAME = 'CLOCK_OFFSET_DAYS'"));
+        QVERIFY(shifted.isValid());
+        QVERIFY(qAbs(shifted.secsTo(QDateTime::currentDateTime().addSecs(-2 * 86400 - 43200))) < 120);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOracleEngine)
+#include "tst_oracleengine.moc"
