@@ -5,17 +5,28 @@
 
 #include "host/library.h"
 #include "host/sessionhandover.h"
+#include "platform/app/application.h"
+#include "platform/forms/form.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+
+// The shared objects are created by the first export the host calls (DBSync
+// in the host's order), not by the loader: at load time the library's own
+// static data may not be initialised yet, and the host's QApplication may not
+// exist. No database work happens either way.
 
 namespace {
 
-// Start-up at load: the shared objects need the host's QApplication. A host
-// that loads the library before creating it gets them at its first call.
-__attribute__((constructor)) void libraryLoaded()
+// Unloading: nothing of the library's code may stay reachable from the host's
+// Qt objects. The application object frees what it still owns (modeless report
+// windows), and the form runtime's application-wide event filter goes.
+__attribute__((destructor)) void libraryUnloading()
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        karvo::startUp();
+    if (!QCoreApplication::instance())
+        return;   // the host has already torn Qt down: nothing can be freed safely
+    karvo::shutDown();
+    karvo::Application::destroyInstance();
+    karvo::Form::releaseRuntime();
 }
 
 } // namespace

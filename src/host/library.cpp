@@ -1,6 +1,8 @@
 #include "host/library.h"
 
 #include "data/datamodule_library.h"
+#include "errors/erro.h"
+#include "lookup/pesquisaglobal5/pesquisaglobal5.h"
 #include "data/dbroutines.h"
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
@@ -26,12 +28,24 @@ struct SharedObject {
     QPointer<QObject> instance;
 };
 
-// Creation and freeing order of the shared objects. The search dialogs and the
-// message window join this list, in front of the data module, as they are built.
+// Creation and freeing order of the shared objects: the search dialogs, the
+// message window, the data module. (The two older search dialogs, which no
+// window of the library opens, are not part of this build.)
 std::vector<SharedObject> &sharedObjects()
 {
     static std::vector<SharedObject> objects = [] {
         std::vector<SharedObject> list;
+        list.push_back({"F_PesquisaGlobal5",
+                        [](QObject *owner) -> QObject * {
+                            F_PesquisaGlobal5 = createPesquisaGlobal5(owner);
+                            return F_PesquisaGlobal5;
+                        },
+                        [] { F_PesquisaGlobal5 = nullptr; },
+                        {}});
+        list.push_back({"F_Erro",
+                        [](QObject *owner) -> QObject * { return createErro(owner); },
+                        [] { F_Erro = nullptr; },
+                        {}});
         list.push_back({"DataModule_Library",
                         [](QObject *owner) -> QObject * {
                             DataModule_Library = new TDataModule_Library(owner);
@@ -89,8 +103,10 @@ void startUp()
         return;
     g_started = true;
     Application *owner = app();
-    for (SharedObject &o : sharedObjects())
+    for (SharedObject &o : sharedObjects()) {
         o.instance = o.create(owner);
+        o.instance->setObjectName(QString::fromLatin1(o.name));   // the component name
+    }
     formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
 }
 
@@ -98,6 +114,8 @@ bool isStartedUp() { return g_started; }
 
 void shutDown()
 {
+    if (!g_started)
+        return;
     for (SharedObject &o : sharedObjects()) {
         o.clearReference();
         delete o.instance.data();

@@ -1,6 +1,7 @@
 #include "host/sessionhandover.h"
 
 #include "data/datamodule_library.h"
+#include "errors/erro.h"
 #include "platform/app/exception.h"
 #include "platform/db/query.h"
 
@@ -60,6 +61,8 @@ void DBSync(quintptr handle)
     // 2. Uncaught exceptions go to the message window from now on.
     if (g_installer)
         g_installer();
+    else
+        installErrorTranslation();
 
     karvo::Database &db = dataBase();
     // 3. Close every query of the component, then the component.

@@ -850,4 +850,9 @@ void Form::watchParent()
         m_parentWatch = connect(owner, &QObject::destroyed, this, [this] { runOnDestroy(); });
 }
 
+void Form::releaseRuntime()
+{
+    FormRouter::release();
+}
+
 } // namespace karvo

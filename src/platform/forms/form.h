@@ -250,6 +250,10 @@ public:
     // A QObject (not a widget) that frees this window when it is destroyed.
     void setOwner(QObject *owner);
 
+    // Removes the runtime's application-wide event filter. A library that is
+    // about to be unloaded calls it; the next window installs it again.
+    static void releaseRuntime();
+
     using ModalDriver = std::function<void(Form *)>;
     // Installs the driver of modal showings; returns the previous one. An empty
     // function removes it.

@@ -52,9 +52,22 @@ FormRouter::FormRouter(QObject *parent) : QObject(parent)
     setObjectName(QStringLiteral("qt_karvo_form_router"));
 }
 
-void FormRouter::ensure()
+namespace {
+QPointer<FormRouter> &theRouter()
 {
     static QPointer<FormRouter> router;
+    return router;
+}
+} // namespace
+
+void FormRouter::release()
+{
+    delete theRouter().data();
+}
+
+void FormRouter::ensure()
+{
+    QPointer<FormRouter> &router = theRouter();
     if (router || !qApp)
         return;
     router = new FormRouter(qApp);

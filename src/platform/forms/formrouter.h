@@ -38,6 +38,8 @@ class FormRouter : public QObject {
     Q_OBJECT
 public:
     static void ensure();
+    // Removes the filter (the code that installed it is about to go away).
+    static void release();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -209,9 +209,11 @@ void Report::generate()
     } catch (...) {
         m_production = nullptr;
         m_pages.clear();
+        Q_EMIT generated();
         throw;
     }
     m_production = nullptr;
+    Q_EMIT generated();
 }
 
 void Report::pageFinished(int pages)

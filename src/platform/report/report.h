@@ -248,6 +248,9 @@ public:
 
 Q_SIGNALS:
     void pageProduced(int pages);
+    // A production ended: pages() holds its pages, none when it failed (the
+    // signal comes before the exception leaves generate()).
+    void generated();
 
 private:
     friend class Production;

@@ -1,0 +1,144 @@
+#pragma once
+// TF_Print_Form5: the base of the report windows.
+//
+// It gives a report window the white tool bar with "&Visualiza" (B_Visualiza),
+// "&Imprime" (B_Imprime), the hidden "E&xportar" and "&Envia", "&Sair"
+// (B_Sair) and a divider; the run guard around the window's run handler; the
+// Enter-key rules of the parameter panel; the caption translator
+// siLang_F_Print_Form5 linked to the library's language dispatcher; the
+// printer dialog PrintDialog1; and Preview().
+//
+// Writing a report window
+// -----------------------
+// The base builds its tool bar in code (frame/bases/toolbarframe.h explains
+// the mechanism); the report window's own .ui has a QDialog root named after
+// the class, holding only the window's parameter controls in a layout, and
+// binds the run handler to both buttons through window dynamic properties:
+//
+//   <widget class="QDialog" name="TF_Rel_Foo">
+//    <property name="windowTitle"><string>Relatório Foo</string></property>
+//    <property name="B_Visualiza.OnClick" stdset="0"><string notr="true">EmitirRelatorio</string></property>
+//    <property name="B_Imprime.OnClick" stdset="0"><string notr="true">EmitirRelatorio</string></property>
+//    <property name="OnShow" stdset="0"><string notr="true">FormShow</string></property>
+//    <layout ...> Edit_DataInicial, MemoEmpresa ... </layout>
+//   </widget>
+//
+//   class TF_Rel_Foo : public TF_Print_Form5 {
+//       Q_OBJECT
+//   public:
+//       explicit TF_Rel_Foo(QWidget *parent = nullptr) : TF_Print_Form5(parent)
+//       {
+//           ui.setupUi(this);
+//           siLang_F_Print_Form5->setItem(".windowTitle", {"Relatório Foo", "Informe Foo", "Foo report"});
+//       }
+//   public Q_SLOTS:
+//       void FormShow(QObject *Sender) { TF_Print_Form5::FormShow(Sender); ... }
+//       void EmitirRelatorio(QObject *Sender);   // Sender: B_Visualiza or B_Imprime
+//   private:
+//       Ui::TF_Rel_Foo ui;
+//   };
+//
+// The window's content moves under the tool bar before it is first shown. A
+// window that handles FormCreate, FormShow or FormKeyPress itself calls the
+// base's handler first. A window may also name its handler B_VisualizaClick:
+// it takes the place of the base's empty one (bind B_Imprime to it as well).
+//
+// Creation (FormCreate): the waiting messages are processed; the handlers bound
+// to the clicks of B_Visualiza and B_Imprime are taken over into
+// EventoVisualizaFilho / EventoImprimeFilho and the clicks rebound to the
+// guarded run; the translator gets the base's caption entry (only when the
+// window kept the caption "Relatorio" and has no entry of its own) and is
+// linked to karvo::LanguageDispatcher::current(), which applies the active
+// language to the window and to the message boxes.
+//
+// The guarded run of one click: the window's active control is set to none
+// (the focused control's exit handler runs; if it raises, the click stops
+// there); a click while a run is under way (a run that lets waiting messages
+// be processed) ends with the silent abort, without a message; otherwise
+// BotaoClicado is true while the stored handler runs with the clicked button
+// as sender, and false again afterwards whatever happened. An error of the
+// handler goes on to the application's exception handler; the next click runs
+// normally.
+//
+// What the run handler does at its end: for B_Imprime, set the report's device
+// type to "Printer" and print; otherwise set it to "Screen" and call
+// Preview(Sender, report). To stop after its own warning it raises
+// karvo::Abort().
+
+#include "platform/forms/form.h"
+
+class QEvent;
+class QFrame;
+class QPrintDialog;
+class QPrinter;
+class QToolButton;
+
+namespace karvo {
+class Translator;
+namespace report {
+class Report;
+}
+} // namespace karvo
+
+class TF_Print_Form5 : public karvo::Form {
+    Q_OBJECT
+public:
+    explicit TF_Print_Form5(QWidget *parent = nullptr);
+    ~TF_Print_Form5() override;
+
+    // Moves the window's content under the tool bar; runs once.
+    void arrangeFrame();
+    // Appends a button or divider to ToolBar1 (buttons get the tool-bar look).
+    void addToToolBar(QWidget *control);
+
+    // Shows Report in a new preview window (TF_Preview, owned by the
+    // application object, kept in F_Preview) and releases the window
+    // afterwards, also when the preview fails.
+    void Preview(QObject *Sender, karvo::report::Report *Report);
+
+    // The printer selection dialog (page numbers offered), made at first use.
+    QPrintDialog *PrintDialog1();
+
+    // A run started by one of the two buttons is under way.
+    bool BotaoClicado = false;
+    // The click handlers the window bound to B_Visualiza and B_Imprime.
+    karvo::NotifyEvent EventoVisualizaFilho;
+    karvo::NotifyEvent EventoImprimeFilho;
+
+    karvo::Translator *siLang_F_Print_Form5 = nullptr;
+
+    QWidget *Panel_ToolBar = nullptr;
+    QWidget *Panel_TopToolBar = nullptr;
+    QWidget *ToolBar1 = nullptr;
+    QWidget *Bevel_Panel = nullptr;
+    QToolButton *B_Visualiza = nullptr;
+    QToolButton *B_Imprime = nullptr;
+    QToolButton *B_Exportar = nullptr;
+    QToolButton *B_Envia = nullptr;
+    QToolButton *B_Sair = nullptr;
+    QFrame *ToolButton1 = nullptr;
+
+public Q_SLOTS:
+    void FormCreate(QObject *Sender);
+    void FormShow(QObject *Sender);
+    void FormKeyPress(QObject *Sender, QChar &Key);
+    // The base's bindings of the two buttons; they do nothing.
+    void B_VisualizaClick(QObject *Sender);
+    void B_ImprimeClick(QObject *Sender);
+    // Closes the window: a modal showing ends with mrCancel, a modeless
+    // window is hidden.
+    void B_SairClick(QObject *Sender);
+    void ToolButton6Click(QObject *Sender);
+    // Shows PrintDialog1.
+    void B_ConfiguraClick(QObject *Sender);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void guardedRun(QObject *Sender, const karvo::NotifyEvent &handler);
+
+    bool m_guardInstalled = false;
+    QPrinter *m_printer = nullptr;
+    QPrintDialog *m_printDialog = nullptr;
+};

@@ -1,0 +1,273 @@
+#include "lookup/pesquisaglobal5/pesquisaglobal5.h"
+
+#include "ui_pesquisaglobal5.h"
+
+#include "platform/app/application.h"
+#include "platform/app/exception.h"
+#include "platform/app/modalresult.h"
+#include "platform/db/query.h"
+#include "platform/db/querymodel.h"
+#include "platform/forms/keys.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QScopeGuard>
+
+TF_PesquisaGlobal5 *F_PesquisaGlobal5 = nullptr;
+
+const QString TF_PesquisaGlobal5::WhereMarker = QStringLiteral("/* Clausula WHERE */");
+const QString TF_PesquisaGlobal5::OrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
+
+namespace {
+const QString kRowId = QStringLiteral("ROWID");
+}
+
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent)
+    : Form(parent), ui(std::make_unique<Ui::TF_PesquisaGlobal5>())
+{
+    ui->setupUi(this);
+    ui->N1->setSeparator(true);
+
+    QFont titleFont = ui->DBGrid1->horizontalHeader()->font();
+    titleFont.setBold(true);
+    ui->DBGrid1->horizontalHeader()->setFont(titleFont);
+    ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);
+
+    Query = new karvo::Query(QStringLiteral("Data_Base"), this);
+    Query->setObjectName(QStringLiteral("Query"));
+    Query->setAfterOpen([this](karvo::Query &dataSet) { QueryAfterOpen(&dataSet); });
+
+    DataSource1 = new karvo::QueryModel(Query, this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    ui->DBGrid1->setModel(DataSource1);
+    DataSource1->trackSelection(ui->DBGrid1->selectionModel());
+}
+
+TF_PesquisaGlobal5::~TF_PesquisaGlobal5()
+{
+    if (F_PesquisaGlobal5 == this)
+        F_PesquisaGlobal5 = nullptr;
+}
+
+QString TF_PesquisaGlobal5::quotedIdentifier(const QString &name)
+{
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString TF_PesquisaGlobal5::Predicado(const QString &operador, const QString &valor)
+{
+    QString literal = valor.trimmed();
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (operador == QLatin1String("Contendo"))
+        return QStringLiteral("LIKE '%") + literal + QStringLiteral("%' ");
+    if (operador == QLatin1String("Iniciado"))
+        return QStringLiteral("LIKE '") + literal + QStringLiteral("%' ");
+    if (operador == QLatin1String("Finalizado"))
+        return QStringLiteral("LIKE '%") + literal + QStringLiteral("' ");
+    return operador + QStringLiteral(" '") + literal + QStringLiteral("' ");
+}
+
+int TF_PesquisaGlobal5::lastLineContaining(const QStringList &lines, const QString &marker)
+{
+    for (int i = int(lines.size()) - 1; i >= 0; --i) {
+        if (lines.at(i).contains(marker))
+            return i;
+    }
+    return -1;
+}
+
+QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int DefaultField,
+                                  int DefaultOperator, pgStyle Style, const QString &OrderField)
+{
+    Query->close();
+    QStringList lines = {QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"),
+                         WhereMarker, OrderByMarker};
+    const QString order = OrderField.trimmed();
+    if (!order.isEmpty())
+        lines << QStringLiteral("ORDER BY ") + quotedIdentifier(order);
+    Query->setSql(lines);
+    Query->open();
+
+    if (Style == pgWordSearch) {
+        ui->B_Localiza->setVisible(true);
+        ui->Panel1->setVisible(true);
+        ui->Pesquisar1->setEnabled(true);
+
+        ui->ComboBox1->clear();
+        int rowIdItem = -1;
+        const QStringList names = Query->fieldNames();
+        for (int i = 0; i < names.size(); ++i) {
+            ui->ComboBox1->addItem(names.at(i));
+            if (names.at(i).toUpper() == kRowId)
+                rowIdItem = i;
+        }
+        // DefaultField counts the ROWID entry: select first, then remove it.
+        ui->ComboBox1->setCurrentIndex(DefaultField - 1);
+        if (rowIdItem >= 0) {
+            ui->ComboBox1->removeItem(rowIdItem);
+            if (ui->ComboBox1->currentIndex() < 0 && ui->ComboBox1->count() > 0)
+                ui->ComboBox1->setCurrentIndex(0);
+        }
+        ui->ComboBox2->setCurrentIndex(DefaultOperator - 1);
+        Tag = 1;
+    } else {
+        ui->B_Localiza->setVisible(false);
+        ui->Panel1->setVisible(false);
+        ui->Pesquisar1->setEnabled(false);
+        Tag = 0;
+    }
+
+    const auto closeQuery = qScopeGuard([this] { Query->close(); });
+    QVariant result;
+    const int modal = showModal();
+    // A failed search leaves the query closed; confirming then picks nothing.
+    if (modal == karvo::mrOk && Query->isActive())
+        result = Query->field(ResultField - 1).asVariant();
+    return result;
+}
+
+void TF_PesquisaGlobal5::FormShow(QObject *)
+{
+    if (Tag == 1) {
+        setActiveControl(ui->Word_Search);
+        ui->Word_Search->selectAll();
+    } else {
+        setActiveControl(ui->DBGrid1);
+    }
+}
+
+void TF_PesquisaGlobal5::B_OKClick(QObject *)
+{
+    setModalResult(karvo::mrOk);
+}
+
+void TF_PesquisaGlobal5::B_CancelaClick(QObject *)
+{
+    setModalResult(karvo::mrCancel);
+}
+
+void TF_PesquisaGlobal5::B_LocalizaClick(QObject *)
+{
+    karvo::HourglassCursor hourglass;
+
+    const QStringList lines = Query->sql();
+    const int w = lastLineContaining(lines, WhereMarker);
+    const int o = lastLineContaining(lines, OrderByMarker);
+    if (w < 0 || o < 0)
+        throw karvo::Exception(QStringLiteral("The search markers are missing from the query text"));
+    for (int i = 0; i < o - w; ++i)
+        Query->removeSqlLine(w);
+
+    const QString field = quotedIdentifier(ui->ComboBox1->currentText());
+    QString expression;
+    QString value;
+    if (ui->RadioMaiuscula->isChecked()) {
+        value = ui->Word_Search->text().toUpper();
+        expression = QStringLiteral("Upper(") + field + QLatin1Char(')');
+    } else if (ui->RadioMinuscula->isChecked()) {
+        value = ui->Word_Search->text().toLower();
+        expression = QStringLiteral("Lower(") + field + QLatin1Char(')');
+    } else {
+        value = ui->Word_Search->text();
+        expression = field;
+    }
+    Query->insertSqlLine(w, WhereMarker);
+    Query->insertSqlLine(w + 1, QStringLiteral("WHERE ") + expression + QLatin1Char(' ')
+                                    + Predicado(ui->ComboBox2->currentText(), value));
+
+    Query->open();
+
+    // Count the rows, but only as far as telling one from several.
+    int count = 0;
+    if (!Query->isEmpty()) {
+        Query->first();
+        while (!Query->eof()) {
+            ++count;
+            if (count >= 2) {
+                Query->first();
+                karvo::Abort();
+            }
+            Query->next();
+        }
+    }
+    if (count == 1)
+        clickControl(ui->B_OK);
+}
+
+void TF_PesquisaGlobal5::Word_SearchChange(QObject *)
+{
+    ui->B_Localiza->setEnabled(!ui->Word_Search->text().isEmpty());
+}
+
+void TF_PesquisaGlobal5::Word_SearchKeyDown(QObject *, int &Key, Qt::KeyboardModifiers)
+{
+    // Plain Enter is taken by the word's context menu; this sees Enter with
+    // Shift, Ctrl or Alt.
+    if (Key == karvo::vk::Return)
+        clickControl(ui->B_Localiza);
+}
+
+void TF_PesquisaGlobal5::DBGrid1DblClick(QObject *)
+{
+    clickControl(ui->B_OK);
+}
+
+void TF_PesquisaGlobal5::DBGrid1TitleClick(QObject *, int Column)
+{
+    karvo::HourglassCursor hourglass;
+
+    const int fieldIndex = DataSource1->fieldIndex(Column);
+    if (fieldIndex < 0 || !Query->isActive())
+        return;
+    const QString fieldName = Query->field(fieldIndex).fieldName();
+
+    const int o = lastLineContaining(Query->sql(), OrderByMarker);
+    if (o >= 0) {
+        while (Query->sqlLineCount() > o)
+            Query->removeSqlLine(o);
+    }
+    Query->addSqlLine(OrderByMarker);
+    Query->addSqlLine(QStringLiteral("ORDER BY ") + quotedIdentifier(fieldName));
+    Query->open();
+}
+
+void TF_PesquisaGlobal5::QueryAfterOpen(QObject *)
+{
+    for (int i = 0; i < Query->fieldCount(); ++i) {
+        karvo::Field &field = Query->field(i);
+        if (field.fieldName().toUpper() == kRowId)
+            field.setVisible(false);
+    }
+}
+
+void TF_PesquisaGlobal5::Pesquisar1Click(QObject *)
+{
+    clickControl(ui->B_Localiza);
+}
+
+void TF_PesquisaGlobal5::OK1Click(QObject *)
+{
+    clickControl(ui->B_OK);
+}
+
+void TF_PesquisaGlobal5::Cancela1Click(QObject *)
+{
+    clickControl(ui->B_Cancela);
+}
+
+void TF_PesquisaGlobal5::Localizar1Click(QObject *)
+{
+    clickControl(ui->B_Localiza);
+    // A single match has confirmed it and ended the showing already.
+    if (isVisible())
+        setActiveControl(ui->DBGrid1);
+}
+
+TF_PesquisaGlobal5 *createPesquisaGlobal5(QObject *owner)
+{
+    TF_PesquisaGlobal5 *form = karvo::Form::create<TF_PesquisaGlobal5>();
+    form->setOwner(owner);
+    return form;
+}

@@ -1,0 +1,122 @@
+SELECT /*REL 2129*/ X.NATUREZA,
+       TO_CHAR(X.CODIGO, '9999') CODIGO_NATUREZA_OPERACAO,
+       X.UF,
+       NVL(SUM(X.VALOR_TOTAL), 0) VALOR_TOTAL,
+       NVL(SUM(X.BASE_CALCULO), 0) TRIBUTADAS,
+       NVL(SUM(X.IMPOSTO), 0) ICMS,
+       NVL(SUM(X.ISENTA), 0) ISENTAS,
+       NVL(SUM(X.OUTRAS), 0) OUTRAS,
+       NVL(SUM(X.IPI), 0) IPI,
+       NVL(SUM(X.SUBSTITUICAO), 0) SUBSTITUICAO
+  FROM (SELECT SUBSTR(TO_CHAR(TRUNC(N.CFOP)), 1, 2) NATUREZA,
+               TRUNC(N.CFOP) CODIGO,
+               DECODE(P.ID_PROPRIEDADE_RURAL, NULL, N.UF, CI.UF) UF,
+               N.VALOR_CONTABIL VALOR_TOTAL,
+               CASE
+                 WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA <> 'F'
+                   THEN SUM(N.BASE_CALCULO_ICMS)
+                 WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F'
+                      AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 0
+                   THEN 0
+                 WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F'
+                      AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 1
+                   THEN SUM(N.BASE_CALCULO_ICMS)
+                 WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F'
+                      AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) <> 0
+                   THEN SUM(N.BASE_CALCULO_ICMS)
+                 ELSE NULL
+               END BASE_CALCULO,
+               CASE
+                 WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA <> 'F'
+                   THEN SUM(ROUND(N.VALOR_ICMS, 2))
+                 WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F'
+                      AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 1
+                   THEN SUM(ROUND(N.VALOR_ICMS, 2))
+                 WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F'
+                      AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) <> 0
+                   THEN SUM(ROUND(N.VALOR_ICMS, 2))
+                 ELSE 0
+               END IMPOSTO,
+               CASE
+                 WHEN N.ORIGEM_NOTA_ENTRADA <> 'F'
+                   THEN SUM(N.VALOR_ICMS_ISENTAS)
+                 WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0
+                      AND G.IMPRIME_NOTA_DEVOLUCAO = 0
+                      AND MAX(KARVO_MAT.QUANTIDADE_REGISTRO_ICMS(N.SEQUENCIAL_NOTA)) = 2
+                   THEN 0
+                 WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0
+                      AND G.IMPRIME_NOTA_DEVOLUCAO = 0
+                      AND MAX(KARVO_MAT.QUANTIDADE_REGISTRO_ICMS(N.SEQUENCIAL_NOTA)) = 1
+                   THEN SUM(N.VALOR_ICMS_ISENTAS)
+                 WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0
+                      AND G.IMPRIME_NOTA_DEVOLUCAO = 1
+                   THEN SUM(N.VALOR_ICMS_ISENTAS)
+                 WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) <> 0
+                   THEN SUM(N.VALOR_ICMS_ISENTAS)
+                 ELSE 0
+               END ISENTA,
+               CASE
+                 WHEN N.ORIGEM_NOTA_ENTRADA <> 'F'
+                   THEN SUM(N.VALOR_ICMS_OUTRAS)
+                 WHEN N.TIPO_TRIBUTACAO_ICMS = 3
+                   THEN SUM(N.VALOR_ICMS_OUTRAS)
+                 WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F'
+                      AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 0
+                   THEN SUM(N.VALOR_ICMS_OUTRAS)
+                 ELSE 0
+               END OUTRAS,
+               SUM(N.VALOR_ICMS_ST) SUBSTITUICAO,
+               CASE
+                 WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA <> 'F'
+                   THEN SUM(ROUND(N.VLR_IPI_ITEM, 4))
+                 WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F'
+                      AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) <> 0
+                   THEN SUM(ROUND(N.VLR_IPI_ITEM, 4))
+                 ELSE 0
+               END IPI
+          FROM KARVO_FIS.V_NOTA_ENTRADA_ICMS N,
+               KARVO_MAT.CATEGORIA_NOTA_ENTRADA G,
+               KARVO_PEC.PROPRIEDADE_RURAL P,
+               KARVO_FIN.CEP CEP,
+               KARVO_FIN.CIDADE CI,
+               KARVO_PEC.PARAMETROS PR,
+               KARVO_FIS.EMPRESA E,
+               KARVO_MAT.ESTADO ES,
+               KARVO.CONFIG_KARVO S
+         WHERE G.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA
+           AND G.LIVRO_FISCAL = 1
+           AND G.ISENTA_VALOR_CONTABIL <> 1
+           AND (NVL(N.BASE_CALCULO_ICMS, 0) + NVL(N.VALOR_ICMS, 0) + NVL(N.VALOR_ICMS_OUTRAS, 0)
+                + NVL(N.VALOR_ICMS_ISENTAS, 0) + NVL(N.VALOR_COMBATE_POBREZA, 0)
+                + NVL(N.VLR_IPI_ITEM, 0) + NVL(N.VALOR_ICMS_ST, 0) <> 0
+                OR N.VALOR_TOTAL = 0)
+           AND EXISTS (SELECT 1
+                         FROM KARVO_MAT.TRIBUTACAO_ENTRADA TE
+                        WHERE TE.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA
+                          AND TE.CODIGO_TIPO_IMPOSTO IN (1, 2))
+           AND N.DATA_LIVRO BETWEEN :DATA_INICIAL AND :DATA_FINAL
+           AND N.CODIGO_EMPRESA IN (SELECT NUMERO FROM KARVO.CLAUSULA_IN WHERE CHAVE = 1)
+           AND N.SITUACAO NOT IN ('C', 'R')
+           AND N.ID_PROPRIEDADE_RURAL = P.ID_PROPRIEDADE_RURAL(+)
+           AND P.CEP = CEP.CEP(+)
+           AND CEP.CODIGO_CIDADE = CI.ID_CIDADE (+)
+           AND N.CODIGO_EMPRESA = PR.CODIGO_EMPRESA (+)
+           AND N.CODIGO_EMPRESA = E.CODIGO_EMPRESA
+           AND NVL(CI.UF, N.UF) = ES.UF
+         GROUP BY N.TIPO_TRIBUTACAO_ICMS,
+                  N.VALOR_TOTAL,
+                  G.ISENTA_VALOR_CONTABIL,
+                  TRUNC(N.CFOP),
+                  N.UF,
+                  N.ORIGEM_NOTA_ENTRADA,
+                  S.VALOR_CONTABIL_ENTRADA,
+                  P.ID_PROPRIEDADE_RURAL,
+                  CI.UF,
+                  E.RAMO_ATIVIDADE,
+                  ES.CODIGO_REGIAO_UF,
+                  NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1),
+                  G.IMPRIME_NOTA_DEVOLUCAO,
+                  N.SEQUENCIAL_NOTA,
+                  N.VALOR_CONTABIL) X
+ GROUP BY X.UF, X.NATUREZA, TO_CHAR(X.CODIGO, '9999')
+ ORDER BY X.UF, X.NATUREZA, CODIGO_NATUREZA_OPERACAO

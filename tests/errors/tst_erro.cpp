@@ -1,0 +1,326 @@
+// The message window: the translation of ordinary errors through the host's
+// error catalogue, the accounting branch with its inconsistency list, and the
+// technical information on the clipboard.
+
+#include "errors/erro.h"
+#include "errors/processarcontabilizacaoinconsistencia.h"
+#include "errorsfixture.h"
+
+#include "platform/app/application.h"
+#include "platform/app/exception.h"
+#include "platform/app/messages.h"
+#include "platform/db/querymodel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QtTest>
+
+using karvo::Form;
+
+namespace {
+
+// Every window shown modally while it lives, by class name.
+class ModalLog {
+public:
+    explicit ModalLog(std::function<void(Form *)> drive = {})
+    {
+        Form::setModalDriver([this, drive](Form *shown) {
+            windows << QString::fromLatin1(shown->metaObject()->className());
+            if (drive)
+                drive(shown);
+        });
+    }
+    ~ModalLog() { Form::setModalDriver({}); }
+    QStringList windows;
+};
+
+void processDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int listWindowsAlive()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::allWidgets())
+        n += qobject_cast<TF_ProcessarContabilizacaoInconsistencia *>(w) != nullptr;
+    return n;
+}
+
+QString clipboardLines(const QStringList &lines)
+{
+    QString text;
+    for (const QString &l : lines)
+        text += l + QStringLiteral("\r\n");
+    return text;
+}
+
+} // namespace
+
+class TestErro : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ErrorsFixture> fx;
+
+    void addPending(int rows)
+    {
+        for (int i = 0; i < rows; ++i)
+            fx->exec(QStringLiteral("INSERT INTO KARVO_FIS.INCONSISTENCIA_PENDENTE "
+                                    "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
+                                    "VALUES (7, DATE '2024-05-10', :chave, 'NFE', '000123', 'Conta sem contrapartida')"),
+                     {{QStringLiteral("chave"), 100 + i}});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        fx = std::make_unique<ErrorsFixture>();
+        karvo::MessageService::setResponder([](const karvo::MessageRecord &) { return karvo::mrOk; });
+        QVERIFY(createErro(karvo::app()) == F_Erro);
+        installErrorTranslation();
+    }
+
+    void init()
+    {
+        fx->reset();
+        karvo::MessageService::clearLog();
+    }
+
+    void cleanup()
+    {
+        Form::setModalDriver({});
+        processDeferredDeletes();
+    }
+
+    void cleanupTestCase()
+    {
+        karvo::app()->setOnException({});
+        F_Erro->free();
+        QVERIFY(F_Erro == nullptr);
+        fx.reset();
+    }
+
+    // An accounting error records the inconsistencies, lists them only when
+    // there are any, and clears them in every case; no message is shown and the
+    // technical message of the last ordinary error stays.
+    void accountingError_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("pending");
+        QTest::newRow("empty list: no window")
+            << QStringLiteral("ORA-20100: CTB_ONLINE - lote rejeitado") << 0;
+        QTest::newRow("rows: list shown")
+            << QStringLiteral("ORA-20100: CTB_ONLINE - lote rejeitado") << 3;
+        QTest::newRow("marker inside a word")
+            << QStringLiteral("ORA-06512: at \"KARVO.XCTB_ONLINEX\", line 12") << 1;
+    }
+
+    void accountingError()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, pending);
+        addPending(pending);
+        F_Erro->sMensagemTecnica = QStringLiteral("anterior");
+
+        int rowsListed = -1;
+        QString footer;
+        QStringList callsWhileShown;
+        QPointer<Form> list;
+        ModalLog log([&](Form *shown) {
+            auto *w = qobject_cast<TF_ProcessarContabilizacaoInconsistencia *>(shown);
+            if (!w)
+                return;
+            list = w;
+            rowsListed = w->DS_Inconsistencia->rowCount();
+            footer = w->cxGrid1DBTableView1Footer->text();
+            callsWhileShown = fx->column(QStringLiteral("SELECT NOME FROM KARVO_FIS.CHAMADA ORDER BY N"));
+            w->clickControl(QStringLiteral("B_Sair"));
+        });
+
+        karvo::app()->handleException(this, karvo::EDatabaseError(message));
+
+        if (pending > 0) {
+            QCOMPARE(log.windows, QStringList{QStringLiteral("TF_ProcessarContabilizacaoInconsistencia")});
+            QCOMPARE(rowsListed, pending);
+            QCOMPARE(footer, QStringLiteral("Total:%1").arg(pending));
+            QCOMPARE(callsWhileShown, QStringList{QStringLiteral("GRAVA")});
+        } else {
+            QVERIFY(log.windows.isEmpty());
+        }
+        // Cleared whether or not the list was shown.
+        QCOMPARE(fx->column(QStringLiteral("SELECT NOME FROM KARVO_FIS.CHAMADA ORDER BY N")),
+                 (QStringList{QStringLiteral("GRAVA"), QStringLiteral("ZERA")}));
+        QCOMPARE(fx->count(QStringLiteral("KARVO_FIS.INCONSISTENCIA_CONTABILIZACAO")), 0);
+        QCOMPARE(fx->count(QStringLiteral("KARVO_FIS.INCONSISTENCIA_PENDENTE")), 0);
+
+        QCOMPARE(F_Erro->sMensagemTecnica, QStringLiteral("anterior"));
+        QVERIFY(karvo::MessageService::log().isEmpty());
+        // The list window is released once the current message is processed.
+        processDeferredDeletes();
+        QCOMPARE(listWindowsAlive(), 0);
+        QVERIFY(list.isNull());
+    }
+
+    // A failure in the list window's creation handler is translated on its
+    // own (the nested message comes first); the list is still shown and the
+    // inconsistencies cleared.
+    void listCreationHandlerFails()
+    {
+        addPending(2);
+        QSqlQuery(fx->session->database()).exec(QStringLiteral(R"(DROP TABLE "KARVO_FIS.EMPRESA")"));
+        QString nestedMessage;
+        ModalLog log([&](Form *shown) {
+            if (shown == F_Erro) {
+                nestedMessage = F_Erro->Memo1->toPlainText();
+                F_Erro->clickControl(QStringLiteral("SpeedButton1"));
+            } else {
+                shown->clickControl(QStringLiteral("B_Sair"));
+            }
+        });
+
+        karvo::app()->handleException(this, karvo::EDatabaseError(QStringLiteral("CTB_ONLINE")));
+
+        QCOMPARE(log.windows, (QStringList{QStringLiteral("TF_Erro"),
+                                           QStringLiteral("TF_ProcessarContabilizacaoInconsistencia")}));
+        QVERIFY2(nestedMessage.startsWith(QStringLiteral("Falha: ORA-00942")), qPrintable(nestedMessage));
+        QCOMPARE(fx->column(QStringLiteral("SELECT NOME FROM KARVO_FIS.CHAMADA ORDER BY N")),
+                 (QStringList{QStringLiteral("GRAVA"), QStringLiteral("ZERA")}));
+        QCOMPARE(fx->count(QStringLiteral("KARVO_FIS.INCONSISTENCIA_CONTABILIZACAO")), 0);
+    }
+
+    // Anything without the exact marker is translated and shown.
+    void ordinaryError_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("database error") << QStringLiteral("ORA-00001: unique constraint (KARVO.PK) violated");
+        QTest::newRow("marker in lower case") << QStringLiteral("ORA-20100: ctb_online - lote rejeitado");
+        QTest::newRow("marker in mixed case") << QStringLiteral("Ctb_Online");
+        QTest::newRow("quotes and colons") << QStringLiteral("Campo 'X': valor :1 inválido");
+    }
+
+    void ordinaryError()
+    {
+        QFETCH(QString, message);
+        QString memoWhileShown;
+        bool memoHasFocus = false;
+        ModalLog log([&](Form *shown) {
+            memoWhileShown = F_Erro->Memo1->toPlainText();
+            memoHasFocus = shown->activeControl() == F_Erro->Memo1;
+            F_Erro->clickControl(QStringLiteral("SpeedButton1"));
+        });
+
+        karvo::app()->handleException(this, karvo::EDatabaseError(message));
+
+        QCOMPARE(log.windows, QStringList{QStringLiteral("TF_Erro")});
+        QCOMPARE(memoWhileShown, QStringLiteral("Falha: ") + message);
+        QVERIFY(memoHasFocus);
+        QCOMPARE(F_Erro->modalResult(), int(karvo::mrOk));
+        QCOMPARE(F_Erro->sMensagemTecnica, message);
+        QVERIFY(!F_Erro->isVisible());
+        // The accounting package is left alone.
+        QCOMPARE(fx->count(QStringLiteral("KARVO_FIS.CHAMADA")), 0);
+    }
+
+    // An exception that is not the platform's own is not translated: the
+    // plain box shows its raw text and the window keeps its texts.
+    void foreignException()
+    {
+        F_Erro->sMensagemTecnica = QStringLiteral("anterior");
+        ModalLog log;
+        karvo::app()->handleException(this, std::runtime_error("falha de leitura"));
+        QVERIFY(log.windows.isEmpty());
+        QCOMPARE(F_Erro->sMensagemTecnica, QStringLiteral("anterior"));
+        const QList<karvo::MessageRecord> &boxes = karvo::MessageService::log();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().type, karvo::MsgType::Plain);
+        QCOMPARE(boxes.first().text, QStringLiteral("falha de leitura"));
+    }
+
+    // The second error replaces the texts of the first; Enter in the text
+    // closes the window through "Fechar"; copying yields only the second's lines.
+    void twoErrorsInARow()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+        QList<int> results;
+        int showing = 0;
+        ModalLog log([&](Form *) {
+            if (++showing == 1) {
+                QTest::keyClick(F_Erro->Memo1, Qt::Key_Return);
+            } else {
+                F_Erro->clickControl(QStringLiteral("Copiarinformaestcnicas1"));
+                F_Erro->clickControl(QStringLiteral("Fechar1"));
+            }
+            results << F_Erro->modalResult();
+        });
+
+        karvo::app()->handleException(this, karvo::Exception(QStringLiteral("ORA-01400: primeiro erro")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("antes"));
+        karvo::app()->handleException(this, karvo::Exception(QStringLiteral("ORA-02291: segundo erro")));
+
+        QCOMPARE(showing, 2);
+        QCOMPARE(results, (QList<int>{karvo::mrOk, karvo::mrOk}));
+        QCOMPARE(F_Erro->Memo1->toPlainText(), QStringLiteral("Falha: ORA-02291: segundo erro"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 clipboardLines({QStringLiteral("****** Mensagem Exibida ******"),
+                                 QStringLiteral("Falha: ORA-02291: segundo erro"), QString(),
+                                 QStringLiteral("****** Mensagem Técnica ******"),
+                                 QStringLiteral("ORA-02291: segundo erro")}));
+    }
+
+    // Line breaks of the shown text are copied as CR LF.
+    void copyMultiLineMessage()
+    {
+        ModalLog log([](Form *) { F_Erro->clickControl(QStringLiteral("Copiarinformaestcnicas1")); });
+        karvo::app()->handleException(this, karvo::Exception(QStringLiteral("linha 1\nlinha 2")));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 clipboardLines({QStringLiteral("****** Mensagem Exibida ******"),
+                                 QStringLiteral("Falha: linha 1\r\nlinha 2"), QString(),
+                                 QStringLiteral("****** Mensagem Técnica ******"),
+                                 QStringLiteral("linha 1\nlinha 2")}));
+    }
+
+    // When the catalogue cannot be read the window is not shown, the raw text
+    // is kept, the failure propagates, and the application's plain box shows it.
+    void failingMessageQuery()
+    {
+        {
+            ModalLog log;
+            karvo::app()->handleException(this, karvo::Exception(QStringLiteral("primeiro")));
+            QCOMPARE(log.windows.size(), 1);
+        }
+        QSqlQuery(fx->session->database()).exec(QStringLiteral(R"(DROP TABLE "KARVO.MENSAGEM_PREFIXO")"));
+
+        ModalLog log;
+        QVERIFY_THROWS_EXCEPTION(karvo::EDatabaseError,
+                                 F_Erro->Translate(this, karvo::Exception(QStringLiteral("segundo"))));
+        QVERIFY(log.windows.isEmpty());
+        QCOMPARE(F_Erro->sMensagemTecnica, QStringLiteral("segundo"));
+        QCOMPARE(F_Erro->Memo1->toPlainText(), QStringLiteral("Falha: primeiro"));
+
+        karvo::app()->handleException(this, karvo::Exception(QStringLiteral("terceiro")));
+        QVERIFY(log.windows.isEmpty());
+        QCOMPARE(F_Erro->sMensagemTecnica, QStringLiteral("terceiro"));
+        const QList<karvo::MessageRecord> &boxes = karvo::MessageService::log();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().type, karvo::MsgType::Plain);
+        QVERIFY2(boxes.first().text.startsWith(QStringLiteral("ORA-00942")),
+                 qPrintable(boxes.first().text));
+    }
+
+    // The silent abort never reaches the window.
+    void silentAbort()
+    {
+        F_Erro->sMensagemTecnica = QStringLiteral("anterior");
+        ModalLog log;
+        karvo::app()->handleException(this, karvo::EAbort());
+        QVERIFY(log.windows.isEmpty());
+        QCOMPARE(F_Erro->sMensagemTecnica, QStringLiteral("anterior"));
+    }
+};
+
+QTEST_MAIN(TestErro)
+#include "tst_erro.moc"

@@ -1,0 +1,136 @@
+// The built library as the host sees it: loaded with dlopen, every export found
+// by name, the session handed over and one export driven through the launcher.
+
+#include "hostdb/hostdb.h"
+#include "karvo_reports.h"
+#include "platform/db/engine/oracleengine.h"
+#include "platform/db/hostsession.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <dlfcn.h>
+
+namespace {
+
+using DBSyncFn = void (*)(int32_t, intptr_t, int32_t);
+using WindowFn = void (*)(int32_t, uint8_t);
+using LibExitFn = void (*)();
+
+const char *const kWindowExports[] = {
+    "Ex_F_Rel_Apuracao_ICMS",           "Ex_F_Rel_Apuracao_ICMS_Saida",  "Ex_F_Rel_Detalhamento_Entrada_UF",
+    "Ex_F_Rel_Detalhamento_Saida_UF", "Ex_F_AliquotaCFOPEntradaSaida",
+};
+
+} // namespace
+
+class TestExports : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    std::unique_ptr<karvo::HostSession> session;
+    void *library = nullptr;
+
+    QVariant value(const QString &sql)
+    {
+        QSqlQuery q = karvo::sql::OracleEngine::execute(session->database(), sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("KARVO_CONFIG", "/nonexistent/karvo-reports.conf");
+        const QString path = dir.filePath(QStringLiteral("host.sqlite"));
+        karvo::hostdb::CreateOptions opts;
+        opts.rolePassword = QStringLiteral("ROLEPASSWORDFORTESTS0123456789");
+        karvo::hostdb::createDatabase(path, opts);
+        session = karvo::HostSession::open(path);
+        karvo::sql::OracleEngine::execute(session->database(),
+                                          QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(4); END;"));
+        const char *rows[][3] = {{"*BDE*LANGUAGE", "3", "1"}, {"*BDE*DEFAULT COMPANY", "2", "2"},
+                                 {"X*BDE*Y", "stays", "3"}};
+        for (const auto &r : rows)
+            karvo::sql::OracleEngine::execute(
+                session->database(),
+                QStringLiteral("INSERT INTO karvo.karvo_session (name, c_value, n_value) VALUES (:n, :v, :o)"),
+                {{QStringLiteral("N"), QString::fromLatin1(r[0])},
+                 {QStringLiteral("V"), QString::fromLatin1(r[1])},
+                 {QStringLiteral("O"), QString::fromLatin1(r[2]).toInt()}});
+
+        library = dlopen(KARVO_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(library, dlerror());
+    }
+
+    void cleanupTestCase()
+    {
+        if (library)
+            dlclose(library);
+        session.reset();
+    }
+
+    void everyExportByName()
+    {
+        for (const char *name : {"DBSync", "LibExit"})
+            QVERIFY2(dlsym(library, name), name);
+        for (const char *name : kWindowExports)
+            QVERIFY2(dlsym(library, name), name);
+        // Nothing of the library's insides is exported.
+        QVERIFY(!dlsym(library, "_ZN5karvo7startUpEv"));
+    }
+
+    void invalidHandleIsRefused()
+    {
+        auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(library, "DBSync"));
+        try {
+            dbSync(0, intptr_t(0x1234), 0);
+            QFAIL("a made-up handle was accepted");
+        } catch (const std::exception &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("Invalid database handle")), e.what());
+        }
+        // The hand-over rows are still there for the real call.
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM karvo.karvo_session")).toInt(), 3);
+    }
+
+    void handOverRunsInTheHostsSession()
+    {
+        auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(library, "DBSync"));
+        dbSync(0, intptr_t(session->handle()), 0);
+        // The library read and deleted the rows in the host's own session.
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM karvo.karvo_session")).toInt(), 1);
+        QCOMPARE(value(QStringLiteral("SELECT name FROM karvo.karvo_session")).toString(), QStringLiteral("X*BDE*Y"));
+        // The host's current company is untouched: no login of the library's own.
+        QCOMPARE(value(QStringLiteral("SELECT KARVO.PKG_KARVO.GET_EMPRESA FROM DUAL")).toInt(), 4);
+    }
+
+    void windowExportThroughTheLauncher()
+    {
+        // Exports whose window is not in this build fail with a clear message
+        // instead of showing anything; the others open their window.
+        for (const char *name : kWindowExports) {
+            auto fn = reinterpret_cast<WindowFn>(dlsym(library, name));
+            try {
+                fn(0, 0);
+            } catch (const std::exception &e) {
+                QVERIFY2(QString::fromUtf8(e.what()).contains(QString::fromLatin1(name)), e.what());
+                continue;
+            }
+            bool visible = false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                visible = visible || w->isVisible();
+            QVERIFY2(visible, name);
+        }
+    }
+
+    void libExit()
+    {
+        auto libExit = reinterpret_cast<LibExitFn>(dlsym(library, "LibExit"));
+        libExit();
+        // The host's session survives the library.
+        QCOMPARE(value(QStringLiteral("SELECT KARVO.PKG_KARVO.GET_EMPRESA FROM DUAL")).toInt(), 4);
+    }
+};
+
+QTEST_MAIN(TestExports)
+#include "tst_exports.moc"
