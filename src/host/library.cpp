@@ -112,6 +112,15 @@ void startUp()
 
 bool isStartedUp() { return g_started; }
 
+QObject *sharedObject(const QString &name)
+{
+    for (const SharedObject &o : sharedObjects()) {
+        if (name == QLatin1String(o.name))
+            return o.instance.data();
+    }
+    return nullptr;
+}
+
 void shutDown()
 {
     if (!g_started)
@@ -144,7 +153,7 @@ bool isReportWindowAvailable(const QString &exportName)
     return e && e->creator;
 }
 
-void launchReportWindow(const QString &exportName, bool modal)
+Form *createReportWindow(const QString &exportName, QObject *owner)
 {
     const ReportEntry *e = findReport(exportName);
     if (!e)
@@ -153,7 +162,12 @@ void launchReportWindow(const QString &exportName, bool modal)
         throw Exception(QStringLiteral("The report window of \"%1\" is not part of this build.")
                             .arg(exportName));
     startUp();
-    Form *window = e->creator(app());
+    return e->creator(owner);
+}
+
+void launchReportWindow(const QString &exportName, bool modal)
+{
+    Form *window = createReportWindow(exportName, app());
     ShowReportWindow(window, modal);
 }
 

@@ -18,6 +18,8 @@ QStringList sharedObjectNames();
 // short date format. Runs once; later calls do nothing until shutDown().
 // Needs a QApplication.
 void startUp();
+// The shared object of that component name while it exists, else null.
+QObject *sharedObject(const QString &name);
 bool isStartedUp();
 
 // LibExit: for each shared object in creation order, clears its library-wide
@@ -30,6 +32,11 @@ using ReportWindowCreator = std::function<Form *(QObject *owner)>;
 void registerReportWindow(const QString &exportName, ReportWindowCreator creator);
 QStringList reportExportNames();     // the five export names, in menu order
 bool isReportWindowAvailable(const QString &exportName);
+
+// Creates the window of an export, owned by `owner`, without showing it (the
+// library is started up first). Throws karvo::Exception for an unknown export
+// and for one whose window is not part of this build.
+Form *createReportWindow(const QString &exportName, QObject *owner);
 
 // Creates the window of an export (owned by the application object) and shows
 // it through ShowReportWindow. Throws karvo::Exception for an export whose

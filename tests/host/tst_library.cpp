@@ -95,6 +95,7 @@ private Q_SLOTS:
         }
         QCOMPARE(names.last(), QStringLiteral("DataModule_Library"));
         QCOMPARE(DataModule_Library->parent(), karvo::app());
+        QCOMPARE(karvo::sharedObject(QStringLiteral("DataModule_Library")), DataModule_Library);
         QVERIFY(!DataModule_Library->Database1->params().isEmpty());
     }
 
@@ -197,10 +198,11 @@ private Q_SLOTS:
     void libExitFreesInCreationOrder()
     {
         QStringList order;
-        for (QObject *child : karvo::app()->children()) {
-            const QString name = child->objectName();
-            if (karvo::sharedObjectNames().contains(name))
-                connect(child, &QObject::destroyed, this, [&order, name] { order << name; });
+        for (const QString &name : karvo::sharedObjectNames()) {
+            QObject *object = karvo::sharedObject(name);
+            QVERIFY2(object, qPrintable(name));
+            QCOMPARE(object->objectName(), name);
+            connect(object, &QObject::destroyed, this, [&order, name] { order << name; });
         }
         karvo::shutDown();
         QCOMPARE(order, karvo::sharedObjectNames());

@@ -582,6 +582,11 @@ QString variantToText(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+        // Byte-sized integers are numbers, not characters.
+        return QString::number(value.toInt());
     case QMetaType::Double:
     case QMetaType::Float: {
         double v = value.toDouble();

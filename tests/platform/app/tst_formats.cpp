@@ -169,6 +169,7 @@ void TestFormats::variantToText_data()
     QTest::newRow("int") << QVariant(42) << "42";
     QTest::newRow("negative int") << QVariant(-7) << "-7";
     QTest::newRow("long long") << QVariant(qlonglong(12345678901LL)) << "12345678901";
+    QTest::newRow("byte is a number") << QVariant::fromValue<uchar>(9) << "9";
     QTest::newRow("tenth") << QVariant(0.1) << "0,1";
     QTest::newRow("whole double") << QVariant(12.0) << "12";
     QTest::newRow("negative double") << QVariant(-2.5) << "-2,5";

@@ -158,6 +158,21 @@ void loadCatalogue(ConnectionState &s)
             cat.schemas.insert(r.name.left(dot));
         cat.routines.insert(r.name, r);
     });
+    // Declared column types, for the dialect's implicit conversions. SQLite
+    // resolves the name as a statement would: the connection's TEMP session
+    // tables first. A view reports its base column's type for a plain column.
+    cat.readColumns = [h](const QString &table) {
+        ColumnList columns;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT name, type FROM pragma_table_info(?1)", -1, &stmt, nullptr) == SQLITE_OK) {
+            const QByteArray name = table.toUtf8();
+            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                columns.append({columnText(stmt, 0).toUpper(), columnText(stmt, 1).trimmed().toUpper()});
+        }
+        sqlite3_finalize(stmt);
+        return columns;
+    };
     s.catalogue = std::move(cat);
     s.cache.clear();
     s.schemaVersion = schemaVersion(h);

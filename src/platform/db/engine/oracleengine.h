@@ -8,7 +8,12 @@
 //   several times in one statement is one value;
 // - dates and date-times travel as text "YYYY-MM-DD HH:MM:SS" (the one form in
 //   which the database stores them), both as bound values and in results;
-// - numbers are integers or doubles; arithmetic and sums are exact in decimal.
+// - numbers are integers or doubles; arithmetic and sums are exact in decimal;
+// - text bound where the host converts it implicitly (compared with, or
+//   stored into, a column declared as a number or a date) is read as the
+//   host's Brazilian session reads it: '5102,1' is 5102.1, '31/01/2025' and
+//   '31/01/2025 14:30:00' are dates; text that is neither fails with the
+//   host's error (ORA-01722, ORA-01858 ...).
 
 #include <QHash>
 #include <QSqlDatabase>

@@ -610,6 +610,78 @@ void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultError(ctx, error);
 }
 
+// The host session's implicit conversions (see the translator): a value
+// that meets a NUMBER or DATE column. Numbers and dates pass as they are;
+// text is read as the session's NLS settings read it, or fails as the host
+// fails.
+
+// Text to number: optional sign, digits and the decimal comma ('5102,1',
+// '-0,5'); text without a comma may use a point ('1.5') or an exponent, as
+// TO_NUMBER reads it. Group separators are not accepted ('1.234,5').
+void fnImplNumber(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *a = argv[0];
+    if (sqlite3_value_type(a) != SQLITE_TEXT)
+        return sqlite3_result_value(ctx, a);
+    QByteArray text(reinterpret_cast<const char *>(sqlite3_value_text(a)), sqlite3_value_bytes(a));
+    // Blanks around the number are allowed and blanks alone read as NULL, as
+    // in the host; other white space (a tab) is not a number.
+    while (text.startsWith(' '))
+        text.remove(0, 1);
+    while (text.endsWith(' '))
+        text.chop(1);
+    if (text.isEmpty())
+        return sqlite3_result_null(ctx);
+    for (const char c : text)
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+            return invalidNumber(ctx);
+    if (text.contains(',')) {
+        int i = text.startsWith('+') || text.startsWith('-') ? 1 : 0;
+        int digits = 0, commas = 0;
+        for (; i < text.size(); ++i) {
+            if (text[i] >= '0' && text[i] <= '9')
+                ++digits;
+            else if (text[i] == ',' && ++commas == 1)
+                text[i] = '.';
+            else
+                return invalidNumber(ctx);
+        }
+        if (digits == 0)
+            return invalidNumber(ctx);
+    }
+    Decimal d;
+    if (!Decimal::parse(text, d))
+        return invalidNumber(ctx);
+    d = d.normalized();
+    resultDecimal(ctx, d, d.scale == 0);
+}
+
+// Text to date: the stored form 'YYYY-MM-DD[ HH:MM:SS]' or the session's
+// 'DD/MM/YYYY' and 'DD/MM/YYYY HH24:MI:SS'; the result is the stored form.
+void fnImplDate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *a = argv[0];
+    if (sqlite3_value_type(a) != SQLITE_TEXT)
+        return sqlite3_result_value(ctx, a);
+    DateTime t;
+    if (valueDate(a, t))
+        return resultDate(ctx, t);
+    const QString text = valueText(a).trimmed();
+    if (text.isEmpty())
+        return sqlite3_result_null(ctx);
+    QString error;
+    if (parseDate(text, QStringLiteral("DD/MM/YYYY HH24:MI:SS"), t, error))
+        return resultDate(ctx, t);
+    if (parseDate(text, QStringLiteral("DD/MM/YYYY"), t, error))
+        return resultDate(ctx, t);
+    // The session's model has no word elements: a letter is always out of place.
+    for (const QChar c : text)
+        if (c.isLetter())
+            return resultError(
+                ctx, QStringLiteral("ORA-01858: a non-numeric character was found where a numeric was expected"));
+    resultError(ctx, error);
+}
+
 // -------------------------------------------------------- numbers & dates
 
 void roundOrTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool truncate)
@@ -752,26 +824,49 @@ void fnLastDay(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 // The server clock: the local clock moved by the setting CLOCK_OFFSET_DAYS.
-void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **)
+// A setting CLOCK_FIXED ('YYYY-MM-DD HH:MM:SS') stops the clock at that moment
+// (before the offset is added), so that tests can put the server at an exact
+// distance from a known local time.
+namespace {
+bool settingText(sqlite3 *db, const char *name, QByteArray &value)
 {
-    double offsetDays = 0;
-    sqlite3 *db = sqlite3_context_db_handle(ctx);
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT VALUE FROM \"SYS.SETTINGS\" WHERE NAME = 'CLOCK_OFFSET_DAYS'", -1, &stmt,
-                           nullptr)
-        == SQLITE_OK) {
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT VALUE FROM \"SYS.SETTINGS\" WHERE NAME = ?", -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
         if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
-            Decimal d;
-            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-            if (text && Decimal::parse(QByteArray(text), d))
-                offsetDays = d.toDouble();
+            value = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            found = true;
         }
     }
     sqlite3_finalize(stmt);
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate day = now.date();
-    const QTime time = now.time();
-    DateTime t{day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
+    return found;
+}
+} // namespace
+
+void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    double offsetDays = 0;
+    QByteArray text;
+    if (settingText(db, "CLOCK_OFFSET_DAYS", text)) {
+        Decimal d;
+        if (Decimal::parse(text, d))
+            offsetDays = d.toDouble();
+    }
+    DateTime t;
+    if (settingText(db, "CLOCK_FIXED", text)) {
+        const QDateTime fixed = QDateTime::fromString(QString::fromUtf8(text).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!fixed.isValid())
+            return sqlite3_result_error(ctx, "ORA-01861: literal does not match format string", -1);
+        t = DateTime{fixed.date().year(), fixed.date().month(), fixed.date().day(), fixed.time().hour(),
+                     fixed.time().minute(), fixed.time().second()};
+    } else {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDate day = now.date();
+        const QTime time = now.time();
+        t = DateTime{day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
+    }
     resultDate(ctx, DateTime::fromSeconds(t.toSeconds() + std::llround(offsetDays * 86400.0)));
 }
 
@@ -810,6 +905,7 @@ void registerFunctions(sqlite3 *db, void *owner, void (*destroy)(void *))
         {"k_to_char", 1, fnToChar, true},   {"k_to_char", 2, fnToChar, true},
         {"k_to_number", 1, fnToNumber, true}, {"k_to_number", 2, fnToNumber, true},
         {"k_to_date", 1, fnToDate, true},   {"k_to_date", 2, fnToDate, true},
+        {"k_impl_number", 1, fnImplNumber, true}, {"k_impl_date", 1, fnImplDate, true},
         {"k_trunc", 1, fnTrunc, true},      {"k_trunc", 2, fnTrunc, true},
         {"k_round", 1, fnRound, true},      {"k_round", 2, fnRound, true},
         {"k_mod", 2, fnMod, true},          {"k_abs", 1, fnAbs, true},

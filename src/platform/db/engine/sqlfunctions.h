@@ -6,7 +6,9 @@
 // k_lower, k_initcap, k_length, k_substr, k_instr, k_lpad, k_rpad, k_trim,
 // k_ltrim, k_rtrim, k_replace, k_to_char, k_to_number, k_to_date, k_trunc,
 // k_round, k_mod, k_abs, k_floor, k_ceil, k_sign, k_add_months, k_last_day,
-// k_sysdate, k_user.
+// k_sysdate, k_user; k_impl_number and k_impl_date, the host session's
+// implicit conversion of a value meeting a NUMBER or DATE column (text in the
+// session's forms '5102,1' and '31/01/2025' becomes a number or a date).
 // Aggregate and window: k_sum, k_avg (exact decimal), k_single (one value or
 // ORA-01427).
 // Every text result that would be '' is NULL, as in the host dialect. Errors

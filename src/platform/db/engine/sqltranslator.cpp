@@ -119,6 +119,28 @@ bool hasOuterMark(const ExprP &e)
     return false;
 }
 
+// What a column's declared type means for Oracle's implicit conversions.
+enum class ColumnKind { Other, Number, Date };
+
+ColumnKind kindOfDeclaredType(const QString &type)
+{
+    // Dates first: "DATETIME" and "TIMESTAMP" are dates, not numbers.
+    if (type.contains(QLatin1String("DATE")) || type.contains(QLatin1String("TIME")))
+        return ColumnKind::Date;
+    static const char *const numeric[] = {"INT", "NUM", "DEC", "REAL", "FLOA", "DOUB"};
+    for (const char *word : numeric)
+        if (type.contains(QLatin1String(word)))
+            return ColumnKind::Number;
+    return ColumnKind::Other; // text, or no declared type (a view's expression)
+}
+
+// A FROM source as column references see it.
+struct ScopeEntry {
+    QString name;        // what qualifies its columns (alias or object name)
+    QString table;       // SQLite name of a table or view; empty otherwise
+    bool opaque = false; // inline view or WITH query: its columns are not known
+};
+
 class Emitter {
 public:
     explicit Emitter(const Catalogue &c) : m_cat(c) {}
@@ -146,6 +168,11 @@ private:
     }
     QString identPart(const QString &part, bool) const { return quoteIdent(part); }
     QString core(const SelectCore &c);
+    QString resolvedTable(const Name &n, QString *objectName = nullptr) const;
+    ScopeEntry scopeEntry(const FromSource &s) const;
+    ColumnKind columnKind(const QString &table, const QString &column) const;
+    ColumnKind columnKind(const ExprP &e) const;
+    QString converted(const ExprP &value, ColumnKind kind, bool literalsToo = false);
     QString source(const FromSource &s);
     QString sourceName(const FromSource &s) const;
     QString tableName(const Name &n, QString *objectName = nullptr) const;
@@ -166,11 +193,12 @@ private:
     const Catalogue &m_cat;
     QList<QHash<QString, QString>> m_substitutions;
     int m_depth = 0;
+    QList<QList<ScopeEntry>> m_scopes;   // FROM sources, innermost query block last
+    QList<QSet<QString>> m_withNames;    // WITH query names in force
 };
 
-QString Emitter::tableName(const Name &n, QString *objectName) const
+QString Emitter::resolvedTable(const Name &n, QString *objectName) const
 {
-    const QString full = n.joined();
     if (objectName)
         *objectName = n.parts.last();
     if (n.parts.size() == 1) {
@@ -178,13 +206,122 @@ QString Emitter::tableName(const Name &n, QString *objectName) const
         if (!n.quoted[0] && !m_cat.tables.contains(t)) {
             const QStringList candidates = m_cat.bySuffix.value(t);
             if (candidates.size() == 1)
-                return quoteIdent(candidates.first());
+                return candidates.first();
         }
-        return quoteIdent(t);
+        return t;
     }
     // SCHEMA.OBJECT is one SQLite name. Other dotted names are kept whole too,
     // so that SQLite reports the missing table.
-    return quoteIdent(full);
+    return n.joined();
+}
+
+QString Emitter::tableName(const Name &n, QString *objectName) const
+{
+    return quoteIdent(resolvedTable(n, objectName));
+}
+
+// ------------------------------------------------- implicit conversion
+//
+// The host session reads text as its NLS settings say (decimal comma, dates
+// DD/MM/YYYY) wherever Oracle converts a value to a column's NUMBER or DATE
+// type: the library binds such values as text ('5102,1', '31/01/2025') and
+// relies on it. SQLite would compare or store the text as it is, so these
+// places get k_impl_number / k_impl_date around the value. Only a plain
+// column whose declared type is known decides; anything uncertain (inline
+// views, WITH queries, ambiguous names, expressions) is left alone. The
+// decision depends on the schema alone, so cached translations stay valid.
+
+ScopeEntry Emitter::scopeEntry(const FromSource &s) const
+{
+    ScopeEntry e;
+    e.name = sourceName(s);
+    if (s.sub) {
+        e.opaque = true;
+        return e;
+    }
+    if (s.table.parts.size() == 1) {
+        const QString &t = s.table.parts[0];
+        for (const QSet<QString> &names : m_withNames)
+            if (names.contains(t)) {
+                e.opaque = true;
+                return e;
+            }
+        if (!s.table.quoted[0] && t == QLatin1String("DUAL") && !m_cat.tables.contains(t))
+            return e; // no table: its one column is text
+    }
+    e.table = resolvedTable(s.table);
+    return e;
+}
+
+ColumnKind Emitter::columnKind(const QString &table, const QString &column) const
+{
+    if (table.isEmpty())
+        return ColumnKind::Other;
+    const QString upper = column.toUpper();
+    for (const auto &c : m_cat.columnsOf(table))
+        if (c.first == upper)
+            return kindOfDeclaredType(c.second);
+    return ColumnKind::Other;
+}
+
+// The kind of a column reference, searched as SQLite resolves it: the
+// innermost query block first, then the enclosing ones (correlation).
+ColumnKind Emitter::columnKind(const ExprP &e) const
+{
+    if (!e || e->kind != Expr::Column || m_cat.routines.contains(e->name.joined()))
+        return ColumnKind::Other;
+    QStringList parts = e->name.parts;
+    if (parts.size() == 3 && m_cat.schemas.contains(parts[0])
+        && m_cat.tables.contains(parts[0] + u'.' + parts[1]))
+        parts.removeFirst(); // SCHEMA.OBJECT.COLUMN
+    if (parts.size() > 2)
+        return ColumnKind::Other;
+    const QString column = parts.last();
+    for (auto scope = m_scopes.crbegin(); scope != m_scopes.crend(); ++scope) {
+        if (parts.size() == 2) {
+            for (const ScopeEntry &s : *scope)
+                if (s.name.compare(parts[0], Qt::CaseInsensitive) == 0)
+                    return s.table.isEmpty() ? ColumnKind::Other : columnKind(s.table, column);
+            continue;
+        }
+        const QString upper = column.toUpper();
+        int found = 0;
+        ColumnKind kind = ColumnKind::Other;
+        for (const ScopeEntry &s : *scope) {
+            if (s.opaque)
+                return ColumnKind::Other; // may hold the column: not certain
+            if (s.table.isEmpty())
+                continue;
+            for (const auto &c : m_cat.columnsOf(s.table))
+                if (c.first == upper) {
+                    ++found;
+                    kind = kindOfDeclaredType(c.second);
+                }
+        }
+        if (found > 1)
+            return ColumnKind::Other; // ambiguous: SQLite reports it
+        if (found == 1)
+            return kind;
+    }
+    return ColumnKind::Other;
+}
+
+// `value` as SQL, converted to the kind of the column it meets when it is a
+// bind parameter (or, with `literalsToo`, a string literal).
+QString Emitter::converted(const ExprP &value, ColumnKind kind, bool literalsToo)
+{
+    const QString text = expr(value);
+    if (kind == ColumnKind::Other || !value)
+        return text;
+    // A parameter of an inlined function stands for the caller's argument
+    // expression, which is not a bound value.
+    const bool boundValue = value->kind == Expr::Param
+                            && (m_substitutions.isEmpty() || !m_substitutions.last().contains(value->text));
+    const bool stringLiteral = literalsToo && value->kind == Expr::Literal && value->text.startsWith(u'\'');
+    if (!boundValue && !stringLiteral)
+        return text;
+    return (kind == ColumnKind::Number ? QLatin1String("k_impl_number(") : QLatin1String("k_impl_date(")) + text
+           + u')';
 }
 
 QString Emitter::sourceName(const FromSource &s) const
@@ -245,6 +382,10 @@ QString Emitter::orderList(const QList<OrderItem> &items)
 QString Emitter::select(const Select &s)
 {
     QString out;
+    QSet<QString> withNames;
+    for (const WithItem &w : s.with)
+        withNames.insert(w.name);
+    m_withNames << withNames;
     if (!s.with.isEmpty()) {
         QStringList parts;
         for (const WithItem &w : s.with)
@@ -266,6 +407,7 @@ QString Emitter::select(const Select &s)
     }
     if (!s.orderBy.isEmpty())
         out += QLatin1String(" ORDER BY ") + orderList(s.orderBy);
+    m_withNames.removeLast();
     return out;
 }
 
@@ -274,6 +416,13 @@ QString Emitter::core(const SelectCore &c)
     QString out = QStringLiteral("SELECT ");
     if (c.distinct)
         out += QLatin1String("DISTINCT ");
+    QList<ScopeEntry> scope;
+    for (const FromItem &f : c.from) {
+        scope << scopeEntry(f.first);
+        for (const JoinStep &j : f.joins)
+            scope << scopeEntry(j.source);
+    }
+    m_scopes << scope;
     QStringList items;
     for (const SelectItem &item : c.items) {
         const ExprP &e = item.expr;
@@ -411,6 +560,7 @@ QString Emitter::core(const SelectCore &c)
         out += QLatin1String(" GROUP BY ") + exprList(c.groupBy);
     if (c.having)
         out += QLatin1String(" HAVING ") + expr(c.having);
+    m_scopes.removeLast();
     return out;
 }
 
@@ -593,7 +743,11 @@ QString Emitter::expr(const ExprP &e)
         auto a = arith.find(op);
         if (a != arith.end())
             return a.value() + u'(' + expr(e->args[0]) + QLatin1String(", ") + expr(e->args[1]) + u')';
-        return u'(' + expr(e->args[0]) + u' ' + op + u' ' + expr(e->args[1]) + u')';
+        if (op == QLatin1String("AND") || op == QLatin1String("OR"))
+            return u'(' + expr(e->args[0]) + u' ' + op + u' ' + expr(e->args[1]) + u')';
+        // A comparison: a bound value meets the other side's column type.
+        return u'(' + converted(e->args[0], columnKind(e->args[1])) + u' ' + op + u' '
+               + converted(e->args[1], columnKind(e->args[0])) + u')';
     }
     case Expr::Unary:
         if (e->text == QLatin1String("NOT"))
@@ -616,16 +770,21 @@ QString Emitter::expr(const ExprP &e)
         return (e->negated ? QLatin1String("(NOT EXISTS (") : QLatin1String("(EXISTS ("))
                + select(*e->sub) + QLatin1String("))");
     case Expr::InList: {
-        QList<ExprP> list = e->args.mid(1);
+        const ColumnKind kind = columnKind(e->args[0]);
+        QStringList list;
+        for (int i = 1; i < e->args.size(); ++i)
+            list << converted(e->args[i], kind);
         return u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT IN (") : QLatin1String(" IN ("))
-               + exprList(list) + QLatin1String("))");
+               + list.join(QLatin1String(", ")) + QLatin1String("))");
     }
     case Expr::InSelect:
         return u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT IN (") : QLatin1String(" IN ("))
                + select(*e->sub) + QLatin1String("))");
-    case Expr::Between:
+    case Expr::Between: {
+        const ColumnKind kind = columnKind(e->args[0]);
         return u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT BETWEEN ") : QLatin1String(" BETWEEN "))
-               + expr(e->args[1]) + QLatin1String(" AND ") + expr(e->args[2]) + u')';
+               + converted(e->args[1], kind) + QLatin1String(" AND ") + converted(e->args[2], kind) + u')';
+    }
     case Expr::Like: {
         QString out = u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT LIKE ") : QLatin1String(" LIKE "))
                       + expr(e->args[1]);
@@ -647,19 +806,32 @@ QString Emitter::statement(const Statement &st)
     case Statement::Query:
         return select(*st.select);
     case Statement::Insert: {
-        QString out = QLatin1String("INSERT INTO ") + tableName(st.target.table);
+        const QString table = resolvedTable(st.target.table);
+        QString out = QLatin1String("INSERT INTO ") + quoteIdent(table);
+        // The kind of the column each value goes into: the named columns, or
+        // all of the table's columns in order.
+        QList<ColumnKind> kinds;
         if (!st.columns.isEmpty()) {
             QStringList cols;
-            for (const Name &n : st.columns)
+            for (const Name &n : st.columns) {
                 cols << quoteIdent(n.parts.last());
+                kinds << columnKind(table, n.parts.last());
+            }
             out += QLatin1String(" (") + cols.join(QLatin1String(", ")) + u')';
+        } else if (!st.select) {
+            for (const auto &c : m_cat.columnsOf(table))
+                kinds << kindOfDeclaredType(c.second);
         }
         if (st.select) {
             out += u' ' + select(*st.select);
         } else {
             QStringList rows;
-            for (const QList<ExprP> &row : st.values)
-                rows << u'(' + exprList(row) + u')';
+            for (const QList<ExprP> &row : st.values) {
+                QStringList values;
+                for (int i = 0; i < row.size(); ++i)
+                    values << converted(row[i], kinds.value(i, ColumnKind::Other), true);
+                rows << u'(' + values.join(QLatin1String(", ")) + u')';
+            }
             out += QLatin1String(" VALUES ") + rows.join(QLatin1String(", "));
         }
         return out;
@@ -668,20 +840,26 @@ QString Emitter::statement(const Statement &st)
         QString object;
         QString out = QLatin1String("UPDATE ") + tableName(st.target.table, &object) + QLatin1String(" AS ")
                       + quoteIdent(st.target.alias.isEmpty() ? object : st.target.alias) + QLatin1String(" SET ");
+        m_scopes << QList<ScopeEntry>{scopeEntry(st.target)};
+        const QString table = m_scopes.last().first().table;
         QStringList sets;
         for (const Assignment &a : st.assignments)
-            sets << quoteIdent(a.column.parts.last()) + QLatin1String(" = ") + expr(a.value);
+            sets << quoteIdent(a.column.parts.last()) + QLatin1String(" = ")
+                        + converted(a.value, columnKind(table, a.column.parts.last()), true);
         out += sets.join(QLatin1String(", "));
         if (st.where)
             out += QLatin1String(" WHERE ") + expr(st.where);
+        m_scopes.removeLast();
         return out;
     }
     case Statement::Delete: {
         QString object;
         QString out = QLatin1String("DELETE FROM ") + tableName(st.target.table, &object) + QLatin1String(" AS ")
                       + quoteIdent(st.target.alias.isEmpty() ? object : st.target.alias);
+        m_scopes << QList<ScopeEntry>{scopeEntry(st.target)};
         if (st.where)
             out += QLatin1String(" WHERE ") + expr(st.where);
+        m_scopes.removeLast();
         return out;
     }
     default:

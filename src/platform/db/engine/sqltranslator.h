@@ -22,13 +22,22 @@
 // - a scalar subquery that may return several rows is wrapped into the
 //   aggregate k_single, which fails with ORA-01427 on a second row;
 // - parameters :NAME become numbered markers ?N, one per occurrence; the
-//   statement's parameter list names the value of each, so one name is one value.
+//   statement's parameter list names the value of each, so one name is one value;
+// - implicit conversion: a bind parameter compared with a column declared as a
+//   number or a date (=, <>, <, <=, >, >=, BETWEEN, IN list), and a bind
+//   parameter or string literal stored into such a column (INSERT ... VALUES,
+//   UPDATE ... SET), goes through k_impl_number or k_impl_date, which read text
+//   as the host session does ('5102,1', '31/01/2025'); see sqlfunctions.h.
 
 #include "sqlast.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QStringList>
+
+#include <functional>
 
 namespace karvo::sql::detail {
 
@@ -40,11 +49,29 @@ struct Routine {
     ExprP parsedBody; // functions: the body, parsed once
 };
 
+// Columns of a table or view in table order: upper-case name and declared
+// type as written (a view's column has its base column's type, or none).
+using ColumnList = QList<QPair<QString, QString>>;
+
 struct Catalogue {
     QSet<QString> schemas;                 // upper-case
     QSet<QString> tables;                  // upper-case names of tables and views
     QHash<QString, QStringList> bySuffix;  // OBJECT -> SCHEMA.OBJECT names
     QHash<QString, Routine> routines;      // by upper-case full name
+
+    // Reads the columns of a table by its SQLite name (the engine asks the
+    // database). Each table is read once per catalogue: the catalogue is
+    // rebuilt whenever the schema changes, so the answers stay true for as
+    // long as the translations made with them are cached.
+    std::function<ColumnList(const QString &table)> readColumns;
+    ColumnList columnsOf(const QString &table) const // implicitly shared: cheap
+    {
+        auto it = columnCache.constFind(table);
+        if (it == columnCache.constEnd())
+            it = columnCache.insert(table, readColumns ? readColumns(table) : ColumnList());
+        return it.value();
+    }
+    mutable QHash<QString, ColumnList> columnCache;
 };
 
 struct Translation {
