@@ -1,0 +1,229 @@
+// Times the four by-state queries (entries and exits, general and by nature of
+// operation) through the SQL engine on a demo database of 1,000,000 note lines
+// (generated once and kept in the build folder), for one company over one
+// month and for every granted company over a whole year. Each time stands
+// next to one full scan (COUNT and SUM of VALOR_CONTABIL) of the note view
+// the query reads, measured in the same run; all figures are the best of
+// three runs.
+//
+// usage: bench_bystate [NOTE_LINES]
+
+#include "hostdb/hostdb.h"
+#include "platform/db/engine/oracleengine.h"
+#include "reports/detalhamento_uf/bystatedesign.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+using karvo::sql::OracleEngine;
+
+namespace {
+
+constexpr int kRuns = 3;
+
+// The demo holds one deliberate fault: in July 2025 a note of company 3 has
+// two property states, so the exits' scalar subquery for the state returns
+// two rows (ORA-01427). The year runs of the exit queries leave company 3 out.
+constexpr int kFaultyCompany = 3;
+
+struct Timing {
+    qint64 rows = 0;
+    double ms = 0;
+};
+
+double elapsedMs(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void stageCompanies(const QSqlDatabase &db, const std::vector<int> &companies)
+{
+    OracleEngine::execute(db, QStringLiteral("DELETE FROM KARVO.CLAUSULA_IN WHERE CHAVE = 1"));
+    for (int c : companies)
+        OracleEngine::execute(db, QStringLiteral("INSERT INTO KARVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :NUMERO)"),
+                              {{QStringLiteral("NUMERO"), c}});
+}
+
+// One run of a statement: every row stepped through and every column read.
+Timing runOnce(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &params)
+{
+    QElapsedTimer t;
+    t.start();
+    Timing r;
+    QSqlQuery q = OracleEngine::execute(db, sql, params);
+    const int cols = q.record().count();
+    while (q.next()) {
+        ++r.rows;
+        for (int i = 0; i < cols; ++i)
+            q.value(i);
+    }
+    OracleEngine::checkFetch(q);
+    r.ms = elapsedMs(t);
+    return r;
+}
+
+Timing bestOf(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &params)
+{
+    Timing best;
+    best.ms = std::numeric_limits<double>::max();
+    for (int i = 0; i < kRuns; ++i) {
+        const Timing r = runOnce(db, sql, params);
+        if (r.ms < best.ms)
+            best = r;
+    }
+    return best;
+}
+
+struct Scan {
+    Timing timing;
+    QString count;
+    QString sum;
+};
+
+Scan scanView(const QSqlDatabase &db, const QString &view)
+{
+    const QString sql = QStringLiteral("SELECT COUNT(*), SUM(VALOR_CONTABIL) FROM %1").arg(view);
+    Scan s;
+    s.timing.ms = std::numeric_limits<double>::max();
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QSqlQuery q = OracleEngine::execute(db, sql);
+        if (q.next()) {
+            s.count = q.value(0).toString();
+            s.sum = q.value(1).toString();
+        }
+        OracleEngine::checkFetch(q);
+        s.timing.ms = std::min(s.timing.ms, elapsedMs(t));
+    }
+    s.timing.rows = 1;
+    return s;
+}
+
+QString joinCodes(const std::vector<int> &codes)
+{
+    QStringList parts;
+    for (int c : codes)
+        parts << QString::number(c);
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    QDir().mkpath(QStringLiteral(KARVO_BENCH_CACHE_DIR));
+    // Same file name as bench_hostdb: either bench reuses the other's database.
+    const QString path = QStringLiteral(KARVO_BENCH_CACHE_DIR "/hostdb-%1-seed1.sqlite").arg(lines);
+    try {
+        if (!QFile::exists(path)) {
+            QElapsedTimer t;
+            t.start();
+            karvo::hostdb::CreateOptions opts;
+            // the bench never enables the role: any unguessable value will do
+            opts.rolePassword = QUuid::createUuid().toString(QUuid::Id128).toUpper();
+            opts.overwrite = true;
+            const QString tmp = path + QStringLiteral(".part");
+            karvo::hostdb::createDatabase(tmp, opts);
+            karvo::hostdb::generateDemo(tmp, 1, lines);
+            QFile::rename(tmp, path);
+            std::printf("generated %d note lines in %.1f s -> %s\n", lines, t.elapsed() / 1000.0, qPrintable(path));
+        } else {
+            std::printf("using cached %s\n", qPrintable(path));
+        }
+
+        QSqlDatabase db = karvo::hostdb::openSession(path, QStringLiteral("bench_bystate"));
+
+        std::vector<int> granted;
+        {
+            QSqlQuery q = OracleEngine::execute(
+                db, QStringLiteral("SELECT CODIGO_EMPRESA FROM KARVO.EMPRESAS_PERMITIDAS ORDER BY CODIGO_EMPRESA"));
+            while (q.next())
+                granted.push_back(q.value(0).toInt());
+            OracleEngine::checkFetch(q);
+        }
+        std::vector<int> grantedButFaulty;
+        std::copy_if(granted.begin(), granted.end(), std::back_inserter(grantedButFaulty),
+                     [](int c) { return c != kFaultyCompany; });
+        std::printf("granted companies: %s\n", qPrintable(joinCodes(granted)));
+
+        const Scan entryScan = scanView(db, QStringLiteral("KARVO_FIS.V_NOTA_ENTRADA_ICMS"));
+        const Scan exitScan = scanView(db, QStringLiteral("KARVO_FIS.V_NOTA_SAIDA_ICMS"));
+        std::printf("scan V_NOTA_ENTRADA_ICMS: %s lines, sum %s, best %.1f ms\n", qPrintable(entryScan.count),
+                    qPrintable(entryScan.sum), entryScan.timing.ms);
+        std::printf("scan V_NOTA_SAIDA_ICMS:   %s lines, sum %s, best %.1f ms\n", qPrintable(exitScan.count),
+                    qPrintable(exitScan.sum), exitScan.timing.ms);
+
+        struct Scope {
+            const char *label;
+            QDate from;
+            QDate to;
+            bool allCompanies;
+        };
+        const Scope scopes[] = {
+            {"company 1, 2025-01", QDate(2025, 1, 1), QDate(2025, 1, 31), false},
+            {"all granted, 2025", QDate(2025, 1, 1), QDate(2025, 12, 31), true},
+        };
+        const char *const designs[] = {"entrada_q_geral", "entrada_q_natureza", "saida_q_geral", "saida_q_natureza"};
+
+        // Confirm once why company 3 is left out of the exits' year run.
+        stageCompanies(db, granted);
+        for (const char *design : {"saida_q_geral", "saida_q_natureza"}) {
+            const QString sql = karvo::bystate::designSql(QString::fromLatin1(design)).join(QLatin1Char('\n'));
+            try {
+                runOnce(db, sql,
+                        {{QStringLiteral("DATA_INICIAL"), QDate(2025, 7, 1)},
+                         {QStringLiteral("DATA_FINAL"), QDate(2025, 7, 31)}});
+                std::printf("note: %s over all granted companies in 2025-07 did NOT fail\n", design);
+            } catch (const karvo::Exception &e) {
+                std::printf("note: %s over all granted companies in 2025-07 fails as expected: %s\n", design,
+                            qPrintable(e.message().simplified()));
+            }
+        }
+
+        std::printf("\n%-20s %-34s %8s %10s %10s %7s\n", "query", "scope", "rows", "ms", "scan ms", "ratio");
+        for (const Scope &scope : scopes) {
+            for (const char *design : designs) {
+                const bool exits = qstrncmp(design, "saida", 5) == 0;
+                std::vector<int> companies{1};
+                QString label = QString::fromLatin1(scope.label);
+                if (scope.allCompanies) {
+                    companies = exits ? grantedButFaulty : granted;
+                    label = exits ? QStringLiteral("all granted but %1, 2025").arg(kFaultyCompany)
+                                  : QStringLiteral("all granted, 2025");
+                }
+                stageCompanies(db, companies);
+                const QString sql = karvo::bystate::designSql(QString::fromLatin1(design)).join(QLatin1Char('\n'));
+                const Timing t = bestOf(db, sql,
+                                        {{QStringLiteral("DATA_INICIAL"), scope.from},
+                                         {QStringLiteral("DATA_FINAL"), scope.to}});
+                const double scanMs = exits ? exitScan.timing.ms : entryScan.timing.ms;
+                std::printf("%-20s %-34s %8lld %10.1f %10.1f %7.2f\n", design, qPrintable(label), t.rows, t.ms, scanMs,
+                            scanMs > 0 ? t.ms / scanMs : 0.0);
+                std::fflush(stdout);
+            }
+        }
+        std::printf("\nall figures best of %d runs; scans are COUNT(*) and SUM(VALOR_CONTABIL) over the whole view.\n"
+                    "Exit queries over the year leave company %d out: its July 2025 has a note with two property\n"
+                    "states (ORA-01427 by design of the demo).\n",
+                    kRuns, kFaultyCompany);
+        db.close();
+    } catch (const karvo::Exception &e) {
+        std::fprintf(stderr, "bench_bystate: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

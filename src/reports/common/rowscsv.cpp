@@ -1,0 +1,98 @@
+#include "reports/common/rowscsv.h"
+
+#include "platform/app/exception.h"
+#include "platform/db/query.h"
+
+#include <QDateTime>
+#include <QSaveFile>
+
+#include <charconv>
+#include <cmath>
+
+namespace karvo::reports {
+
+namespace {
+
+QString numberText(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    if (value == 0)
+        return QStringLiteral("0");   // also -0
+    // Fixed notation with the fewest digits that read back as the same double.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return QString::number(value, 'g', 17);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+QString quoted(const QString &text)
+{
+    const bool needsQuotes = text.contains(u',') || text.contains(u'"') || text.contains(u'\n')
+                             || text.contains(u'\r') || (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
+    if (!needsQuotes)
+        return text;
+    QString out = text;
+    out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + out + u'"';
+}
+
+} // namespace
+
+QString csvCell(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numberText(value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(Qt::ISODate);
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray().toHex());
+    default:
+        return quoted(value.toString());
+    }
+}
+
+QString rowsCsv(karvo::Query &query)
+{
+    QString out;
+    QStringList header;
+    for (int c = 0; c < query.fieldCount(); ++c)
+        header << quoted(query.field(c).fieldName());
+    out += header.join(u',') + u'\n';
+    for (int r = 0; r < query.recordCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < query.fieldCount(); ++c)
+            cells << csvCell(query.value(r, c));
+        out += cells.join(u',') + u'\n';
+    }
+    return out;
+}
+
+void writeRowsCsv(karvo::Query &query, const QString &path)
+{
+    const QByteArray data = rowsCsv(query).toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw Exception(QStringLiteral("Cannot write the rows file %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace karvo::reports

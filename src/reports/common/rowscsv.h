@@ -1,0 +1,31 @@
+#pragma once
+// The rows of an open query as a CSV file (UTF-8, comma separated, one line per
+// row ending in "\n", RFC 4180 quoting):
+//   - the first line holds the field names;
+//   - numbers are written with "." and the shortest text that reads back as the
+//     same value, never in exponent notation (1234.5, 0.1, 1000000, -7);
+//   - dates are ISO "yyyy-MM-dd", date-times not at midnight "yyyy-MM-dd HH:mm:ss";
+//   - texts are quoted when they hold a comma, a quote (doubled), a line break
+//     or leading or trailing blanks; null is an empty cell.
+// The query's current row does not move.
+
+#include <QString>
+#include <QVariant>
+
+namespace karvo {
+class Query;
+}
+
+namespace karvo::reports {
+
+// One value as a CSV cell.
+QString csvCell(const QVariant &value);
+
+// The whole text (header and rows).
+QString rowsCsv(karvo::Query &query);
+
+// Writes rowsCsv(query) to `path` (replacing it whole). Throws karvo::Exception
+// when the file cannot be written.
+void writeRowsCsv(karvo::Query &query, const QString &path);
+
+} // namespace karvo::reports
