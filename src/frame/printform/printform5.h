@@ -1,4 +1,5 @@
 #pragma once
+
 // TF_Print_Form5: the base of the report windows.
 //
 // It gives a report window the white tool bar with "&Visualiza" (B_Visualiza),
@@ -66,6 +67,8 @@
 // karvo::Abort().
 
 #include "platform/forms/form.h"
+#include <QString>
+#include <functional>
 
 class QEvent;
 class QFrame;
@@ -106,6 +109,19 @@ public:
     karvo::NotifyEvent EventoImprimeFilho;
 
     karvo::Translator *siLang_F_Print_Form5 = nullptr;
+
+    // Batch output (no display): when pdfPath is set, a run started as by
+    // "&Imprime" writes its report to that PDF file ("PDFFile" device) instead
+    // of asking for a printer, and, when rowsPath is set, writes the rows of the
+    // query the chosen layout prints to that CSV file. progress, when set, is
+    // told the number of pages produced so far.
+    struct BatchOutput {
+        QString pdfPath;
+        QString rowsPath;
+        std::function<void(int pages)> progress;
+        bool isSet() const { return !pdfPath.isEmpty(); }
+    };
+    BatchOutput batchOutput;
 
     QWidget *Panel_ToolBar = nullptr;
     QWidget *Panel_TopToolBar = nullptr;
