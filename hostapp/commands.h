@@ -8,5 +8,7 @@ namespace karvo::hostapp {
 int cmdInitDb(int argc, char **argv);
 int cmdSql(int argc, char **argv);
 int cmdImport(int argc, char **argv);
+int cmdRender(int argc, char **argv);
+int cmdGui(int argc, char **argv);
 
 } // namespace karvo::hostapp

@@ -1,6 +1,7 @@
 // karvo-host: the small host program that stands in for the ERP. It creates
-// and fills the embedded host database and runs statements on it; each
-// subcommand is a function of its own (commands.h).
+// and fills the embedded host database, runs statements on it and renders
+// reports through the library without a display; each subcommand is a
+// function of its own (commands.h).
 
 #include "commands.h"
 
@@ -20,6 +21,11 @@ const Command kCommands[] = {
      "init-db PATH [--demo] [--notes N] [--seed S] [--user NAME] [--role-password PW] [--force]"},
     {"sql", karvo::hostapp::cmdSql, "sql --db PATH [--csv] [--company N] \"STATEMENT\""},
     {"import", karvo::hostapp::cmdImport, "import --db PATH DIR"},
+    {"gui", karvo::hostapp::cmdGui,
+     "gui --db PATH [--lib PATH] [--language N] [--company N] [--open EXPORT [--print-controls]]"},
+    {"render", karvo::hostapp::cmdRender,
+     "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--company N] [--language N] "
+     "[--lib PATH] [--offscreen]"},
 };
 
 int usage(FILE *out)
@@ -39,6 +45,9 @@ int main(int argc, char **argv)
         return usage(stderr);
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help"))
         return usage(stdout);
+    // "karvo-host --db PATH ..." is the report menu: gui is the default command.
+    if (argv[1][0] == '-' && std::strcmp(argv[1], "-") != 0)
+        return karvo::hostapp::cmdGui(argc, argv);
     for (const Command &c : kCommands)
         if (!std::strcmp(argv[1], c.name))
             return c.run(argc, argv);

@@ -12,7 +12,8 @@
  *
  * The exports catch nothing: a failure inside one of them leaves it as a C++
  * exception derived from std::exception (karvo::Exception, whose what() is the
- * message). The host is a C++ program built with the same toolchain.
+ * message). The host is a C++ program built with the same toolchain. The batch
+ * export RenderReport is the exception: it returns a status.
  */
 #ifndef KARVO_REPORTS_H
 #define KARVO_REPORTS_H
@@ -41,6 +42,46 @@ KARVO_API void Ex_F_Rel_Apuracao_ICMS_Saida(int32_t reserved, uint8_t modal);
 KARVO_API void Ex_F_Rel_Detalhamento_Entrada_UF(int32_t reserved, uint8_t modal);
 KARVO_API void Ex_F_Rel_Detalhamento_Saida_UF(int32_t reserved, uint8_t modal);
 KARVO_API void Ex_F_AliquotaCFOPEntradaSaida(int32_t reserved, uint8_t modal);
+
+/* Progress of RenderReport: the number of pages produced so far. */
+typedef void (*KarvoProgressFn)(int pages, void *context);
+
+/* Status values of RenderReport. */
+#define KARVO_RENDER_WRITTEN 0      /* the PDF (and the rows file) was written */
+#define KARVO_RENDER_CHECK_FAILED 1 /* a check of the window failed; its message went to stderr */
+#define KARVO_RENDER_FAILED 2       /* any other error; its text went to stderr */
+
+/* Batch mode: runs the report window of the window export `export_name` (e.g.
+ * "Ex_F_Rel_Detalhamento_Entrada_UF") without showing it and writes its report
+ * to the PDF file `pdf_path`, as a click on "&Imprime" would print it.
+ *
+ * `settings` holds `setting_count` UTF-8 texts "NAME=VALUE" that fill the
+ * window's controls by name after the window's own start values (the current
+ * company in MemoEmpresa), in order:
+ *   numeric edits     a number with "." or "," as decimal separator
+ *   date boxes        "dd/mm/yyyy" or "yyyy-mm-dd"
+ *   text fields       the text
+ *   memos             the lines, separated by the two characters "
+"
+ *                     (backslash, n) or by newlines: "MemoEmpresa=1
+2"
+ *   check boxes,      "1"/"0" or "true"/"false"
+ *   radio buttons
+ *   combo boxes,      an item's text or its 0-based index
+ *   radio groups
+ * An unknown control or a value that does not fit is an error.
+ *
+ * `rows_path` (may be NULL) also writes the rows the chosen layout prints as a
+ * CSV file. `progress` (may be NULL) is called with `context` each time a page
+ * is produced.
+ *
+ * Every message box becomes one line on stderr while the call runs, and errors
+ * are written there instead of being shown. Returns one of the KARVO_RENDER_*
+ * values; unlike the window exports it catches every exception. Call it after
+ * DBSync, on the thread of the QApplication. */
+KARVO_API int RenderReport(const char *export_name, const char *const *settings, int setting_count,
+                           const char *pdf_path, const char *rows_path, KarvoProgressFn progress,
+                           void *context);
 
 /* Frees the library's shared objects. No export may be called afterwards. */
 KARVO_API void LibExit(void);

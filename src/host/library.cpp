@@ -3,6 +3,7 @@
 #include "data/datamodule_library.h"
 #include "errors/erro.h"
 #include "lookup/pesquisaglobal5/pesquisaglobal5.h"
+#include "reports/detalhamento_uf/bystatewindow.h"
 #include "data/dbroutines.h"
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
@@ -102,6 +103,7 @@ void startUp()
     if (g_started)
         return;
     g_started = true;
+    registerByStateWindows();
     Application *owner = app();
     for (SharedObject &o : sharedObjects()) {
         o.instance = o.create(owner);

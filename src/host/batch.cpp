@@ -1,0 +1,381 @@
+#include "host/batch.h"
+
+#include "frame/datebox/datebox.h"
+#include "frame/numedit/numedit.h"
+#include "frame/printform/printform5.h"
+#include "host/library.h"
+#include "platform/app/application.h"
+#include "platform/app/exception.h"
+#include "platform/app/formats.h"
+#include "platform/app/messages.h"
+#include "platform/forms/form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace karvo {
+
+namespace {
+
+QString textOf(const std::exception &error)
+{
+    if (const auto *known = dynamic_cast<const Exception *>(&error))
+        return known->message();
+    return QString::fromUtf8(error.what());
+}
+
+// One line on stderr, in the form the message service uses in batch mode.
+void writeError(const QString &text)
+{
+    QString oneLine = text;
+    oneLine.replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+    std::fputs((QStringLiteral("Error: ") + oneLine + u'\n').toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+[[noreturn]] void badValue(const QString &name, const QString &problem)
+{
+    throw Exception(QStringLiteral("Control \"%1\": %2").arg(name, problem));
+}
+
+QWidget *findControl(Form *window, const QString &name)
+{
+    if (QWidget *exact = window->findChild<QWidget *>(name))
+        return exact;
+    QList<QWidget *> matches;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (!w->objectName().isEmpty() && w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            matches << w;
+    if (matches.size() == 1)
+        return matches.first();
+    if (matches.size() > 1)
+        throw Exception(QStringLiteral("Control name \"%1\" is ambiguous in %2.")
+                            .arg(name, QString::fromLatin1(window->metaObject()->className())));
+    throw Exception(QStringLiteral("Unknown control \"%1\" in %2.")
+                        .arg(name, QString::fromLatin1(window->metaObject()->className())));
+}
+
+bool parseBool(const QString &name, const QString &value)
+{
+    const QString v = value.trimmed().toLower();
+    if (v == u"1" || v == u"true")
+        return true;
+    if (v == u"0" || v == u"false")
+        return false;
+    badValue(name, QStringLiteral("'%1' is not 1, 0, true or false").arg(value));
+}
+
+// A number with "." or "," as its decimal separator and no grouping.
+double parseNumber(const QString &name, const QString &value)
+{
+    QString t = value.trimmed();
+    const QChar sep = formatSettings().decimalSeparator;
+    double number = 0;
+    if (t.count(u'.') + t.count(u',') <= 1) {
+        t.replace(u'.', sep).replace(u',', sep);
+        if (tryStrToFloat(t, number))
+            return number;
+    }
+    badValue(name, QStringLiteral("'%1' is not a number").arg(value));
+}
+
+QDate parseDate(const QString &name, const QString &value)
+{
+    const QString t = value.trimmed();
+    QDate date;
+    if (!tryStrToDate(t, date) || !date.isValid())
+        date = QDate::fromString(t, Qt::ISODate);
+    if (!date.isValid())
+        badValue(name, QStringLiteral("'%1' is not a date (dd/mm/yyyy or yyyy-mm-dd)").arg(value));
+    return date;
+}
+
+// The 0-based index named by `value` among `items`: an item's text (without
+// '&', any case), or else a number.
+int pickItem(const QString &name, const QStringList &items, const QString &value)
+{
+    const QString wanted = value.trimmed();
+    for (int i = 0; i < items.size(); ++i) {
+        QString item = items[i];
+        item.remove(u'&');
+        if (item.compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    bool ok = false;
+    const int index = wanted.toInt(&ok);
+    if (ok && index >= 0 && index < items.size())
+        return index;
+    badValue(name, QStringLiteral("'%1' is none of %2").arg(value, u'"' + items.join(QStringLiteral("\", \"")) + u'"'));
+}
+
+void fillControl(QWidget *control, const QString &name, const QString &value)
+{
+    if (!control->isEnabled())
+        badValue(name, QStringLiteral("the control is disabled"));
+    if (auto *edit = qobject_cast<TNumEdit *>(control)) {
+        const double number = parseNumber(name, value);
+        edit->setValue(number);
+        if (std::abs(edit->value() - number) > 1e-9 * std::max(1.0, std::abs(number)))
+            badValue(name, QStringLiteral("'%1' does not fit (%2 decimals)").arg(value).arg(edit->decimals()));
+        return;
+    }
+    if (auto *box = qobject_cast<TcxDateEdit *>(control)) {
+        if (value.trimmed().isEmpty()) {
+            box->clear();
+            return;
+        }
+        const QDate date = parseDate(name, value);
+        box->setDate(date);
+        if (box->date() != date)
+            badValue(name, QStringLiteral("'%1' does not fit the date box").arg(value));
+        return;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        edit->setText(value);
+        if (edit->inputMask().isEmpty() && edit->text() != value)
+            badValue(name, QStringLiteral("'%1' does not fit (at most %2 characters)").arg(value).arg(edit->maxLength()));
+        if (!edit->hasAcceptableInput())
+            badValue(name, QStringLiteral("'%1' is not accepted").arg(value));
+        return;
+    }
+    if (qobject_cast<QPlainTextEdit *>(control) || qobject_cast<QTextEdit *>(control)) {
+        QString text = value;
+        text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        text.remove(u'\r');
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+            memo->setPlainText(text);
+        else
+            static_cast<QTextEdit *>(control)->setPlainText(text);
+        return;
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(control);
+        button && (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control))) {
+        // Clicked as a user would, so that its OnClick runs.
+        // A user cannot uncheck a radio button by clicking it, only by checking
+        // another one of its group.
+        const bool on = parseBool(name, value);
+        if (!on && button->isChecked() && qobject_cast<QRadioButton *>(control))
+            badValue(name, QStringLiteral("a radio button cannot be unchecked; check another one of its group"));
+        if (button->isChecked() != on)
+            button->click();
+        if (button->isChecked() != on)
+            badValue(name, QStringLiteral("a radio button cannot be unchecked; check another one of its group"));
+        return;
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        combo->setCurrentIndex(pickItem(name, items, value));
+        return;
+    }
+    // Radio groups: a control with an item index, or a container of radio buttons.
+    const QMetaObject *meta = control->metaObject();
+    if (meta->indexOfProperty("ItemIndex") >= 0) {
+        const QStringList items = control->property("Items").toStringList();
+        int index = 0;
+        if (meta->indexOfProperty("Items") >= 0) {
+            index = pickItem(name, items, value);
+        } else {
+            bool ok = false;
+            index = value.trimmed().toInt(&ok);
+            if (!ok)
+                badValue(name, QStringLiteral("'%1' is not an item index").arg(value));
+        }
+        if (!control->setProperty("ItemIndex", index) || control->property("ItemIndex").toInt() != index)
+            badValue(name, QStringLiteral("'%1' is not an item of the group").arg(value));
+        return;
+    }
+    const QList<QRadioButton *> radios = control->findChildren<QRadioButton *>();
+    if (!radios.isEmpty()) {
+        QStringList items;
+        for (QRadioButton *r : radios)
+            items << r->text();
+        QRadioButton *radio = radios[pickItem(name, items, value)];
+        if (!radio->isEnabled())
+            badValue(name, QStringLiteral("'%1' is disabled").arg(value));
+        if (!radio->isChecked())
+            radio->click();
+        return;
+    }
+    badValue(name, QStringLiteral("a %1 cannot be set").arg(QString::fromLatin1(meta->className())));
+}
+
+// Restores the message service's mode and the exception hook on every way out.
+class BatchScope {
+public:
+    BatchScope()
+        : m_batchMode(MessageService::batchMode()), m_hook(app()->onException())
+    {
+        MessageService::setBatchMode(true);
+        app()->setOnException([this](QObject *, const std::exception &error) {
+            const QString text = textOf(error);
+            writeError(text);
+            errors << text;
+        });
+    }
+    ~BatchScope()
+    {
+        app()->setOnException(m_hook);
+        MessageService::setBatchMode(m_batchMode);
+    }
+    BatchScope(const BatchScope &) = delete;
+    BatchScope &operator=(const BatchScope &) = delete;
+
+    QStringList errors;   // exceptions that reached the application's hook
+
+private:
+    bool m_batchMode;
+    Application::ExceptionHandler m_hook;
+};
+
+// Removes what an earlier run left, so that only this run's output counts.
+void removeStale(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    if (!QFile::remove(path))
+        throw Exception(QStringLiteral("Cannot replace the file \"%1\".").arg(path));
+}
+
+bool written(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
+}
+
+// An error that has already been written to stderr.
+struct AlreadyReported {};
+
+void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStringList &hookErrors)
+{
+    // An error that a control's handler handed to the application object ends
+    // the run after the step that raised it.
+    auto stopOnHookError = [&hookErrors] {
+        if (!hookErrors.isEmpty())
+            throw AlreadyReported();
+    };
+
+    removeStale(request.pdfPath);
+    removeStale(request.rowsPath);
+    startUp();
+    window = createReportWindow(request.exportName, app());
+    auto *reportWindow = qobject_cast<TF_Print_Form5 *>(window.data());
+    if (!reportWindow)
+        throw Exception(QStringLiteral("The window of \"%1\" is no report window.").arg(request.exportName));
+
+    // What showing would run (the window itself stays hidden).
+    if (const NotifyEvent onShow = window->eventHandler(window, QStringLiteral("OnShow")))
+        onShow(window);
+    stopOnHookError();
+
+    for (const QString &setting : request.settings) {
+        const auto [name, value] = splitSetting(setting);
+        applyControlSetting(window, name, value);
+        stopOnHookError();
+    }
+
+    reportWindow->batchOutput.pdfPath = request.pdfPath;
+    reportWindow->batchOutput.rowsPath = request.rowsPath;
+    reportWindow->batchOutput.progress = request.progress;
+    window->clickControl(QStringLiteral("B_Imprime"));
+}
+
+} // namespace
+
+std::pair<QString, QString> splitSetting(const QString &setting)
+{
+    const qsizetype eq = setting.indexOf(u'=');
+    if (eq < 0)
+        throw Exception(QStringLiteral("Setting \"%1\" is not NAME=VALUE.").arg(setting));
+    const QString name = setting.left(eq).trimmed();
+    if (name.isEmpty())
+        throw Exception(QStringLiteral("Setting \"%1\" names no control.").arg(setting));
+    return {name, setting.mid(eq + 1)};
+}
+
+void applyControlSetting(Form *window, const QString &name, const QString &value)
+{
+    QWidget *control = findControl(window, name);
+    if (const NotifyEvent onEnter = window->eventHandler(control, QStringLiteral("OnEnter")))
+        onEnter(control);
+    fillControl(control, name, value);
+    if (const NotifyEvent onExit = window->eventHandler(control, QStringLiteral("OnExit")))
+        onExit(control);
+}
+
+BatchStatus renderReport(const BatchRequest &request)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        writeError(QStringLiteral("A report can only be rendered inside a QApplication."));
+        return BatchStatus::Failed;
+    }
+    if (request.pdfPath.isEmpty()) {
+        writeError(QStringLiteral("No PDF file was given."));
+        return BatchStatus::Failed;
+    }
+
+    BatchScope scope;
+    QPointer<Form> window;
+    BatchStatus status = BatchStatus::Written;
+    try {
+        runWindow(request, window, scope.errors);
+    } catch (const AlreadyReported &) {
+        status = BatchStatus::Failed;
+    } catch (const EAbort &) {
+        status = BatchStatus::CheckFailed;   // the check has written its message
+    } catch (const std::exception &error) {
+        writeError(textOf(error));
+        status = BatchStatus::Failed;
+    } catch (...) {
+        writeError(QStringLiteral("Unknown exception"));
+        status = BatchStatus::Failed;
+    }
+
+    if (window) {
+        try {
+            window->free();
+        } catch (const std::exception &error) {
+            writeError(textOf(error));
+            status = BatchStatus::Failed;
+        } catch (...) {
+            writeError(QStringLiteral("Unknown exception while freeing the window"));
+            status = BatchStatus::Failed;
+        }
+    }
+
+    // An error that a handler's dispatch handed to the application object
+    // (already written to stderr) fails the run as well.
+    if (!scope.errors.isEmpty())
+        status = BatchStatus::Failed;
+    if (status == BatchStatus::Written && !written(request.pdfPath)) {
+        writeError(QStringLiteral("The report was not written to \"%1\".").arg(request.pdfPath));
+        status = BatchStatus::Failed;
+    }
+    if (status == BatchStatus::Written && !request.rowsPath.isEmpty() && !QFileInfo(request.rowsPath).isFile()) {
+        writeError(QStringLiteral("The rows were not written to \"%1\".").arg(request.rowsPath));
+        status = BatchStatus::Failed;
+    }
+    // A failed run leaves no file that could pass for its result.
+    if (status != BatchStatus::Written) {
+        QFile::remove(request.pdfPath);
+        if (!request.rowsPath.isEmpty())
+            QFile::remove(request.rowsPath);
+    }
+    return status;
+}
+
+} // namespace karvo

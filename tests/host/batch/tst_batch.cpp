@@ -1,0 +1,332 @@
+// The batch path through the library's insides: a report window run hidden,
+// filled from NAME=VALUE settings, writing its PDF (read back with pdftotext)
+// and its rows; failed checks, bad settings and failing handlers end with the
+// right status and a line on stderr, and nothing is ever shown.
+
+#include "batchreport.h"
+
+#include "host/batch.h"
+#include "host/library.h"
+#include "platform/app/application.h"
+#include "platform/app/messages.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString kExport = QStringLiteral("Ex_F_Rel_Detalhamento_Entrada_UF");
+const QString kPeriod1 = QStringLiteral("AdrockDateTimeEdit1=01/01/2025");
+const QString kPeriod2 = QStringLiteral("AdrockDateTimeEdit2=31/01/2025");
+
+// Everything written to file descriptor 2 while it lives.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = dup(2);
+        dup2(m_file.handle(), 2);
+    }
+    ~StderrCapture() { finish(); }
+    QString finish()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, 2);
+            close(m_saved);
+            m_saved = -1;
+            m_file.seek(0);
+            m_text = QString::fromUtf8(m_file.readAll());
+        }
+        return m_text;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+    QString m_text;
+};
+
+struct Outcome {
+    karvo::BatchStatus status;
+    QString stderrText;
+};
+
+} // namespace
+
+class TestBatch : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QStringList m_hookErrors;   // what reached the test's own exception hook
+
+    QString pdfPath() const { return m_dir.filePath(QStringLiteral("report.pdf")); }
+    QString rowsPath() const { return m_dir.filePath(QStringLiteral("rows.csv")); }
+
+    Outcome run(const QStringList &settings, const QString &exportName = kExport, bool withRows = false,
+                QList<int> *progress = nullptr)
+    {
+        karvo::BatchRequest request;
+        request.exportName = exportName;
+        request.settings = settings;
+        request.pdfPath = pdfPath();
+        if (withRows)
+            request.rowsPath = rowsPath();
+        if (progress)
+            request.progress = [progress](int pages) { progress->append(pages); };
+        StderrCapture capture;
+        const karvo::BatchStatus status = karvo::renderReport(request);
+        return {status, capture.finish()};
+    }
+
+    // The PDF's text, blanks collapsed; each page ends with a form feed.
+    static QString pdfText(const QString &path, int *pages = nullptr)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return QString();
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        if (pages)
+            *pages = int(text.count(u'\f'));
+        return text.simplified();
+    }
+
+    static void writeJunk(const QString &path)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("left over from an earlier run");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("KARVO_CONFIG", "/nonexistent/karvo-reports.conf");
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QVERIFY(m_dir.isValid());
+        // The test window takes the place of the real one (start-up registers
+        // the windows of the build).
+        karvo::startUp();
+        karvo::registerReportWindow(kExport, [](QObject *owner) -> karvo::Form * {
+            auto *window = karvo::Form::create<TF_BatchReport>();
+            window->setOwner(owner);
+            return window;
+        });
+        karvo::MessageService::setBatchMode(false);
+        karvo::app()->setOnException([this](QObject *, const std::exception &error) {
+            const auto *known = dynamic_cast<const karvo::Exception *>(&error);
+            m_hookErrors << (known ? known->message() : QString::fromUtf8(error.what()));
+        });
+    }
+
+    void init()
+    {
+        TF_BatchReport::ending = TF_BatchReport::Ending::Writes;
+        m_hookErrors.clear();
+        karvo::MessageService::clearLog();
+    }
+
+    void cleanup()
+    {
+        // Every run frees its window and gives back the message mode and the hook.
+        QCOMPARE(TF_BatchReport::alive, 0);
+        QVERIFY(!karvo::MessageService::batchMode());
+        karvo::app()->handleException(nullptr, karvo::Exception(QStringLiteral("probe")));
+        QCOMPARE(m_hookErrors.value(m_hookErrors.size() - 1), QStringLiteral("probe"));
+    }
+
+    void cleanupTestCase()
+    {
+        karvo::app()->setOnException({});
+        karvo::shutDown();
+    }
+
+    void settingsReachTheReport_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("absent");
+
+        QTest::newRow("the current company stays without a memo setting")
+            << QStringList{kPeriod1, kPeriod2} << QStringList{"Empresa 1 ", "01/01/2025 a 31/01/2025"}
+            << QStringList{};
+        QTest::newRow("memo lines separated by \\n replace the current company")
+            << QStringList{"MemoEmpresa=7\\n9", kPeriod1, kPeriod2} << QStringList{"Empresa 7 ", "Empresa 9 "}
+            << QStringList{"Empresa 1 "};
+        QTest::newRow("memo lines separated by newlines")
+            << QStringList{"MemoEmpresa=7\n9", kPeriod1, kPeriod2} << QStringList{"Empresa 7 ", "Empresa 9 "}
+            << QStringList{"Empresa 1 "};
+        QTest::newRow("ISO dates")
+            << QStringList{"AdrockDateTimeEdit1=2025-02-01", "AdrockDateTimeEdit2=2025-02-28"}
+            << QStringList{"01/02/2025 a 28/02/2025"} << QStringList{};
+        QTest::newRow("number with a decimal point")
+            << QStringList{kPeriod1, kPeriod2, "Edit_Valor=1234.5"} << QStringList{"1.234,50"} << QStringList{};
+        QTest::newRow("number with a decimal comma")
+            << QStringList{kPeriod1, kPeriod2, "Edit_Valor=-0,25"} << QStringList{"-0,25"} << QStringList{};
+        QTest::newRow("radio buttons, group, combo and check box by text")
+            << QStringList{kPeriod1, kPeriod2, "RadioButton4=1", "cxRadioGroup1=Ipi", "ComboOrdem=Nome", "CheckBox3=true"}
+            << QStringList{"Opcao Natureza Tipo IPI Ordem Nome Divergencias sim"} << QStringList{};
+        QTest::newRow("group and combo by index, check box cleared")
+            << QStringList{kPeriod1, kPeriod2, "CheckBox3=1", "CheckBox3=0", "cxRadioGroup1=1", "ComboOrdem=1"}
+            << QStringList{"Opcao Geral Tipo IPI Ordem Nome Divergencias nao"} << QStringList{};
+        QTest::newRow("leaving a field runs its exit handler")
+            << QStringList{kPeriod1, kPeriod2, "Edit_Natureza=1102"} << QStringList{"Natureza 1102"}
+            << QStringList{"< Todas >"};
+        QTest::newRow("control names in any case")
+            << QStringList{"memoempresa=5", kPeriod1, kPeriod2} << QStringList{"Empresa 5 "} << QStringList{};
+    }
+
+    void settingsReachTheReport()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, absent);
+        writeJunk(pdfPath());
+
+        const Outcome out = run(settings);
+        QVERIFY2(out.status == karvo::BatchStatus::Written, qPrintable(out.stderrText));
+        const QString text = pdfText(pdfPath());
+        for (const QString &e : expected)
+            QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in: ") + text));
+        for (const QString &a : absent)
+            QVERIFY2(!text.contains(a), qPrintable(a + QStringLiteral(" in: ") + text));
+        QVERIFY(karvo::MessageService::log().isEmpty());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+
+        const int writes = int(TF_BatchReport::Ending::Writes);
+        const int failed = int(karvo::BatchStatus::Failed);
+        const QStringList period{kPeriod1, kPeriod2};
+        QTest::newRow("failed check of the window")
+            << QStringList{"AdrockDateTimeEdit2=31/01/2025"} << writes << int(karvo::BatchStatus::CheckFailed)
+            << "Error: Período inválido.";
+        QTest::newRow("unknown control") << (period + QStringList{"Edit_Nada=1"}) << writes << failed
+                                         << "Unknown control \"Edit_Nada\"";
+        QTest::newRow("setting without =") << (period + QStringList{"MemoEmpresa"}) << writes << failed
+                                           << "\"MemoEmpresa\" is not NAME=VALUE";
+        QTest::newRow("not a number") << (period + QStringList{"Edit_Valor=12a"}) << writes << failed
+                                      << "Control \"Edit_Valor\": '12a' is not a number";
+        QTest::newRow("two decimal separators") << (period + QStringList{"Edit_Valor=1.234,5"}) << writes << failed
+                                                << "Control \"Edit_Valor\"";
+        QTest::newRow("more decimals than the field has") << (period + QStringList{"Edit_Folha_Inicial=1.5"}) << writes
+                                                          << failed << "Control \"Edit_Folha_Inicial\"";
+        QTest::newRow("impossible date") << QStringList{"AdrockDateTimeEdit1=31/02/2025", kPeriod2} << writes << failed
+                                         << "Control \"AdrockDateTimeEdit1\"";
+        QTest::newRow("text longer than the field") << (period + QStringList{"Edit_Natureza=12345678901"}) << writes
+                                                    << failed << "Control \"Edit_Natureza\"";
+        QTest::newRow("unchecking the checked radio button") << (period + QStringList{"RadioButton3=0"}) << writes
+                                                             << failed << "Control \"RadioButton3\"";
+        QTest::newRow("not a yes or no") << (period + QStringList{"CheckBox3=sim"}) << writes << failed
+                                         << "Control \"CheckBox3\"";
+        QTest::newRow("no such group item") << (period + QStringList{"cxRadioGroup1=Iss"}) << writes << failed
+                                            << "Control \"cxRadioGroup1\"";
+        QTest::newRow("combo index out of range") << (period + QStringList{"ComboOrdem=2"}) << writes << failed
+                                                  << "Control \"ComboOrdem\"";
+        QTest::newRow("a control that takes no value") << (period + QStringList{"Label1=x"}) << writes << failed
+                                                       << "Control \"Label1\": a QLabel cannot be set";
+        QTest::newRow("a change handler fails") << (period + QStringList{"Edit_Falha=x"}) << writes << failed
+                                                << "Error: Falha ao alterar: x";
+        QTest::newRow("the run handler fails") << period << int(TF_BatchReport::Ending::Throws) << failed
+                                               << "Error: ORA-00942: table or view does not exist";
+        QTest::newRow("the run writes nothing") << period << int(TF_BatchReport::Ending::WritesNothing) << failed
+                                                << "was not written";
+    }
+
+    void failures()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(int, ending);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        TF_BatchReport::ending = TF_BatchReport::Ending(ending);
+        // A file of an earlier run never passes for this run's output.
+        writeJunk(pdfPath());
+
+        const Outcome out = run(settings);
+        QCOMPARE(int(out.status), status);
+        QVERIFY2(out.stderrText.contains(message), qPrintable(out.stderrText));
+        QVERIFY(!QFile::exists(pdfPath()));
+        // Nothing went to the application's own handler (which would show a window).
+        QVERIFY2(m_hookErrors.isEmpty(), qPrintable(m_hookErrors.join(u'\n')));
+    }
+
+    void failedCheckIsOneMessageBox()
+    {
+        const Outcome out = run({QStringLiteral("MemoEmpresa=1")});
+        QCOMPARE(out.status, karvo::BatchStatus::CheckFailed);
+        QCOMPARE(karvo::MessageService::log().size(), 1);
+        const karvo::MessageRecord box = karvo::MessageService::log().first();
+        QCOMPARE(box.type, karvo::MsgType::Error);
+        QCOMPARE(box.text, QStringLiteral("Período inválido."));
+        QCOMPARE(out.stderrText.count(QStringLiteral("Período inválido.")), 1);
+    }
+
+    void rowsAndProgress()
+    {
+        QList<int> progress;
+        // 2 companies x 30 copies: 60 detail bands of 20 mm, several pages.
+        const Outcome out = run({"MemoEmpresa=3\\n4", "Edit_Folha_Inicial=30", kPeriod1, kPeriod2}, kExport, true,
+                                &progress);
+        QVERIFY2(out.status == karvo::BatchStatus::Written, qPrintable(out.stderrText));
+
+        int pages = 0;
+        pdfText(pdfPath(), &pages);
+        QVERIFY(pages > 1);
+        QList<int> expected;
+        for (int i = 1; i <= pages; ++i)
+            expected << i;
+        QCOMPARE(progress, expected);
+
+        QFile csv(rowsPath());
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 61);
+        QCOMPARE(lines.first(), QStringLiteral("EMPRESA,COPIA"));
+        QCOMPARE(lines.value(1), QStringLiteral("3,1"));
+        QCOMPARE(lines.value(31), QStringLiteral("4,1"));
+        QCOMPARE(lines.last(), QStringLiteral("4,30"));
+    }
+
+    void exportsWithoutAWindow_data()
+    {
+        QTest::addColumn<QString>("exportName");
+        QTest::addColumn<QString>("message");
+        QString missing;
+        for (const QString &name : karvo::reportExportNames())
+            if (missing.isEmpty() && !karvo::isReportWindowAvailable(name))
+                missing = name;
+        QTest::newRow("window not in this build")
+            << missing << QStringLiteral("The report window of \"%1\" is not part of this build.").arg(missing);
+        QTest::newRow("no such export") << "Ex_F_Nada" << "Unknown report export \"Ex_F_Nada\".";
+    }
+
+    void exportsWithoutAWindow()
+    {
+        QFETCH(QString, exportName);
+        QFETCH(QString, message);
+        if (exportName.isEmpty())
+            QSKIP("every report window is part of this build");
+        const Outcome out = run({}, exportName);
+        QCOMPARE(out.status, karvo::BatchStatus::Failed);
+        QVERIFY2(out.stderrText.contains(QStringLiteral("Error: ") + message), qPrintable(out.stderrText));
+    }
+};
+
+QTEST_MAIN(TestBatch)
+#include "tst_batch.moc"

@@ -1,0 +1,137 @@
+// `karvo-host render` as a process, with the built library and a fresh demo
+// database, without a display: the clear errors and their status, and the
+// report of a real window once its window is part of the build.
+
+#include "hostdb/hostdb.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestRender : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_db;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    Result render(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // No display: the command must choose the offscreen platform itself.
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("KARVO_CONFIG"), QStringLiteral("/nonexistent/karvo-reports.conf"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_dir.path());
+        p.start(QStringLiteral(KARVO_HOST_PATH), QStringList{QStringLiteral("render")} + args);
+        if (!p.waitForFinished(300000)) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        Result r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_db = path(QStringLiteral("host.sqlite"));
+        karvo::hostdb::CreateOptions opts;
+        opts.rolePassword = QStringLiteral("ROLEPASSWORDFORTESTS0123456789");
+        karvo::hostdb::createDatabase(m_db, opts);
+        karvo::hostdb::generateDemo(m_db, 1, 3000);
+        QFile text(path(QStringLiteral("notes.txt")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a database, not a library\n");
+    }
+
+    void clearErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QString pdf = QStringLiteral("--pdf=out.pdf");
+        QTest::newRow("no database file") << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", path("none.sqlite"), pdf}
+                                          << "karvo-host: cannot open the host database " + path("none.sqlite");
+        QTest::newRow("not a host database")
+            << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", path("notes.txt"), pdf} << "not a host database";
+        QTest::newRow("no library file")
+            << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--lib", path("none.so")}
+            << "karvo-host: cannot load the report library " + path("none.so");
+        QTest::newRow("not a library")
+            << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--lib", path("notes.txt")}
+            << "karvo-host: cannot load the report library " + path("notes.txt");
+        QTest::newRow("unknown export (after the hand-over)")
+            << QStringList{"Ex_F_Nada", "--db", m_db, pdf, "--company", "2", "--language", "3"}
+            << "Error: Unknown report export \"Ex_F_Nada\".";
+        QTest::newRow("no PDF file") << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db} << "--pdf FILE is required";
+        QTest::newRow("company not a number")
+            << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--company", "um"} << "--company";
+        QTest::newRow("no such language")
+            << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--language", "4"} << "--language";
+    }
+
+    void clearErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const Result r = render(args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFile::exists(path(QStringLiteral("out.pdf"))));
+    }
+
+    void entriesByState()
+    {
+        const QString pdf = path(QStringLiteral("entradas_uf.pdf"));
+        const QString rows = path(QStringLiteral("entradas_uf.csv"));
+        const Result r = render({"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--company", "1",
+                                 "--set", "MemoEmpresa=1", "--set", "AdrockDateTimeEdit1=01/01/2025",
+                                 "--set", "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=2",
+                                 "--set", "Edit_Livro_Inicial=1", "--pdf", pdf, "--rows", rows});
+        if (r.exitCode == 2 && r.err.contains(QStringLiteral("is not part of this build"))) {
+            QVERIFY(!QFile::exists(pdf));
+            QSKIP("the entries-by-state window is not part of this build yet");
+        }
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("\rpage 1")), qPrintable(r.err));
+        QVERIFY(QFile::exists(rows));
+
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        QVERIFY2(content.contains(QStringLiteral("Entradas por Unidade da Federação")), qPrintable(content));
+
+        // A failed check of the window: status 1, its message on stderr, no
+        // file left from the run before.
+        const Result check = render({"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--pdf", pdf});
+        QCOMPARE(check.exitCode, 1);
+        QVERIFY2(check.err.contains(QStringLiteral("Error: ")), qPrintable(check.err));
+        QVERIFY(!QFile::exists(pdf));
+    }
+};
+
+QTEST_MAIN(TestRender)
+#include "tst_render.moc"
