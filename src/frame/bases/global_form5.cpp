@@ -8,11 +8,7 @@
 TF_Global_Form5::TF_Global_Form5(QWidget *parent) : karvo::Form(parent)
 {
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-    font.setPointSize(8);
-    setFont(font);
+    karvo::frame::applyWindowFrame(this);
 
     Panel_ToolBar = karvo::frame::buildToolBarFrame(this);
     Panel_TopToolBar = Panel_ToolBar->findChild<QWidget *>(QStringLiteral("Panel_TopToolBar"));

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QDynamicPropertyChangeEvent>
+#include <QFont>
 #include <QFrame>
 #include <QHeaderView>
 #include <QMenu>
@@ -62,6 +63,15 @@ void forwardAll(Form *window)
 QPixmap canvas() { QPixmap p(16, 16); p.fill(Qt::transparent); return p; }
 
 } // namespace
+
+void applyWindowFrame(Form *window)
+{
+    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
+    font.setPointSize(8);
+    window->setFont(font);
+}
 
 QWidget *buildToolBarFrame(Form *window)
 {

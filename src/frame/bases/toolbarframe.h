@@ -64,6 +64,11 @@ inline constexpr int kButtonHeight = 29;
 // Creates Panel_ToolBar with its children on `window`; returns it.
 QWidget *buildToolBarFrame(Form *window);
 
+// The look the framed windows share: a fixed single border with only the
+// system menu in the title bar, and the 8 point "MS Sans Serif" font (served by
+// Liberation Sans where it is missing).
+void applyWindowFrame(Form *window);
+
 // Merges a fragment (see the top comment) into `window` and deletes it.
 void mergeFragment(Form *window, QWidget *fragment);
 

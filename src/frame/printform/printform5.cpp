@@ -50,11 +50,7 @@ void fillTable(karvo::Translator *t)
 
 TF_Print_Form5::TF_Print_Form5(QWidget *parent) : karvo::Form(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-    font.setPointSize(8);
-    setFont(font);
+    karvo::frame::applyWindowFrame(this);
 
     Panel_ToolBar = karvo::frame::buildToolBarFrame(this);
     Panel_TopToolBar = Panel_ToolBar->findChild<QWidget *>(QStringLiteral("Panel_TopToolBar"));
