@@ -26,7 +26,7 @@ struct FontSpec {
     bool operator==(const FontSpec &) const = default;
 };
 
-// The QFont for a spec at the spec's point size. "Arial", "Courier New" and
+// The QFont for a font description, at its point size. "Arial", "Courier New" and
 // "Times New Roman" are served by the metric-compatible Liberation fonts.
 QFont resolveFont(const FontSpec &spec);
 
