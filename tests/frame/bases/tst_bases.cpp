@@ -2,6 +2,7 @@
 // files: the inherited tool bar, the Enter rules, Escape and B_Sair, the
 // search button and sorting a grid by its column titles.
 
+#include "common/formtest.h"
 #include "../../platform/db/hostfixture.h"
 
 #include "frame/bases/consult_form5.h"
@@ -91,20 +92,12 @@ class TestBases : public QObject {
     {
         T *form = Form::create<T>(&m_log);
         m_forms.append(form);
-        if (shown) {
-            form->show();
-            form->activateWindow();
-            if (!QTest::qWaitForWindowActive(form))
-                qWarning("window not active");
-        }
+        if (shown)
+            formtest::showActive(form);
         return form;
     }
 
-    static void press(Form *form, Qt::Key key)
-    {
-        QWidget *target = form->focusWidget() ? form->focusWidget() : form;
-        QTest::keyClick(target, key);
-    }
+    static void press(Form *form, Qt::Key key) { formtest::press(form, key); }
 
 private Q_SLOTS:
     void initTestCase()

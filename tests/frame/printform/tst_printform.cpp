@@ -2,6 +2,7 @@
 // it inherits, the run guard, the Enter rules, leaving, the languages and the
 // preview.
 
+#include "common/formtest.h"
 #include "testreport.h"
 
 #include "frame/preview/preview.h"
@@ -37,20 +38,12 @@ class TestPrintForm : public QObject {
     {
         auto *form = Form::create<TF_TestReport>(&m_log);
         m_forms.append(form);
-        if (shown) {
-            form->show();
-            form->activateWindow();
-            if (!QTest::qWaitForWindowActive(form))
-                qWarning("window not active");
-        }
+        if (shown)
+            formtest::showActive(form);
         return form;
     }
 
-    static void press(Form *form, Qt::Key key)
-    {
-        QWidget *target = form->focusWidget() ? form->focusWidget() : form;
-        QTest::keyClick(target, key);
-    }
+    static void press(Form *form, Qt::Key key) { formtest::press(form, key); }
 
 private Q_SLOTS:
     void initTestCase()

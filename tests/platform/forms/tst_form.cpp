@@ -1,5 +1,6 @@
 // The form runtime driven through real windows built from .ui files.
 
+#include "common/formtest.h"
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
 #include "platform/app/messages.h"
@@ -158,12 +159,8 @@ private:
     {
         auto *form = Form::create<TF_TestForm>(&m_log);
         m_forms.append(form);
-        if (shown) {
-            form->show();
-            form->activateWindow();
-            if (!QTest::qWaitForWindowActive(form))
-                qWarning("window not active");
-        }
+        if (shown)
+            formtest::showActive(form);
         return form;
     }
 
