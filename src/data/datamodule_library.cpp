@@ -39,7 +39,7 @@ TDataModule_Library::TDataModule_Library(QObject *owner)
     const karvo::DeploymentSettings settings = karvo::DeploymentSettings::load();
     Database1->setDriverName(settings.driver);
     Database1->setLoginPrompt(false);
-    Database1->setParams(defaultParams());
+    Database1->setParams(defaultParams(settings));
     Database1->setAfterConnect([this](karvo::Database &db) { Database1AfterConnect(&db); });
 
     siLangDispatcher_Main = new karvo::LanguageDispatcher(this);
@@ -69,9 +69,8 @@ TDataModule_Library::~TDataModule_Library()
         DataModule_Library = nullptr;
 }
 
-QStringList TDataModule_Library::defaultParams()
+QStringList TDataModule_Library::defaultParams(const karvo::DeploymentSettings &s)
 {
-    const karvo::DeploymentSettings s = karvo::DeploymentSettings::load();
     return {
         QStringLiteral("SERVER NAME=") + s.serverName,
         QStringLiteral("NET PROTOCOL=TNS"),

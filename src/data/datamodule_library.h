@@ -5,6 +5,7 @@
 // control texts. One instance, created at load and freed at LibExit.
 
 #include "data/localizer.h"
+#include "platform/app/deploymentsettings.h"
 #include "platform/app/language.h"
 #include "platform/db/database.h"
 
@@ -23,8 +24,8 @@ public:
     // Makes `codigo_empresa` the session's current company.
     void SetEmpresa(double codigo_empresa);
 
-    // The default parameter list of Database1 (deployment settings filled in).
-    static QStringList defaultParams();
+    // The default parameter list of Database1, the deployment settings filled in.
+    static QStringList defaultParams(const karvo::DeploymentSettings &settings);
 
     // Creation handler: loads the localizer file found beside the host program.
     void DataModuleCreate(QObject *Sender);
