@@ -20,11 +20,11 @@ namespace karvo::hostapp {
 
 namespace {
 
-using RenderReportFn = int (*)(const char *, const char *const *, int, const char *, const char *, KarvoProgressFn,
-                               void *);
+using RenderReportToFn = int (*)(const char *, const char *const *, int, const char *const *, int, KarvoProgressFn,
+                                 void *);
 
 const char *const kUsage =
-    "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--company N] "
+    "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--company N] "
     "[--language N] [--lib PATH] [--offscreen]";
 
 int fail(const QString &message)
@@ -75,6 +75,10 @@ int cmdRender(int argc, char **argv)
                                  QStringLiteral("NAME=VALUE"));
     const QCommandLineOption rows(QStringLiteral("rows"), QStringLiteral("Also write the printed rows as CSV."),
                                   QStringLiteral("FILE.csv"));
+    const QCommandLineOption rowsDir(QStringLiteral("rows-dir"),
+                                     QStringLiteral("Also write every query open once the report is produced as "
+                                                    "DIR/<query name>.csv."),
+                                     QStringLiteral("DIR"));
     const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("The current company (default 1)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption language(QStringLiteral("language"),
@@ -84,7 +88,7 @@ int cmdRender(int argc, char **argv)
                                  QStringLiteral("The report library (default: libkarvo_reports.so beside karvo-host)."),
                                  QStringLiteral("PATH"));
     const QCommandLineOption offscreen(QStringLiteral("offscreen"), QStringLiteral("Never use a display."));
-    p.addOptions({db, pdf, set, rows, company, language, lib, offscreen});
+    p.addOptions({db, pdf, set, rows, rowsDir, company, language, lib, offscreen});
     p.addPositionalArgument(QStringLiteral("EXPORT_NAME"), QStringLiteral("e.g. Ex_F_Rel_Detalhamento_Entrada_UF"));
 
     QStringList args{QString::fromLocal8Bit(argv[0])};
@@ -123,15 +127,21 @@ int cmdRender(int argc, char **argv)
     for (const QByteArray &s : settings)
         settingPointers << s.constData();
     const QByteArray pdfPath = p.value(pdf).toUtf8();
-    const QByteArray rowsPath = p.value(rows).toUtf8();
+    QList<QByteArray> outputs{"pdf=" + pdfPath};
+    if (p.isSet(rows))
+        outputs << "rows=" + p.value(rows).toUtf8();
+    if (p.isSet(rowsDir))
+        outputs << "rows-dir=" + p.value(rowsDir).toUtf8();
+    QList<const char *> outputPointers;
+    for (const QByteArray &o : outputs)
+        outputPointers << o.constData();
 
     try {
         LoadedLibrary library(options);
-        auto render = library.function<RenderReportFn>("RenderReport");
+        auto render = library.function<RenderReportToFn>("RenderReportTo");
         Progress progress;
         const int status = render(exportName.constData(), settingPointers.constData(), int(settingPointers.size()),
-                                  pdfPath.constData(), p.isSet(rows) ? rowsPath.constData() : nullptr,
-                                  &reportProgress, &progress);
+                                  outputPointers.constData(), int(outputPointers.size()), &reportProgress, &progress);
         if (progress.shown)
             std::fputs("\n", stderr);
         library.libExit();

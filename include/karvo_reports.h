@@ -83,6 +83,17 @@ KARVO_API int RenderReport(const char *export_name, const char *const *settings,
                            const char *pdf_path, const char *rows_path, KarvoProgressFn progress,
                            void *context);
 
+/* Batch mode with named outputs: as RenderReport, with the outputs given as
+ * `output_count` UTF-8 texts "KIND=PATH":
+ *   pdf=FILE        the report as PDF (required)
+ *   rows=FILE       the rows the chosen layout prints, as CSV
+ *   rows-dir=DIR    one CSV per query of the window that is open once the
+ *                   report is produced, named after the query ("Q_Geral.csv")
+ * An unknown kind or a kind given twice is an error (KARVO_RENDER_FAILED). */
+KARVO_API int RenderReportTo(const char *export_name, const char *const *settings, int setting_count,
+                             const char *const *outputs, int output_count, KarvoProgressFn progress,
+                             void *context);
+
 /* Frees the library's shared objects. No export may be called afterwards. */
 KARVO_API void LibExit(void);
 

@@ -260,7 +260,7 @@ bool written(const QString &path)
 // An error that has already been written to stderr.
 struct AlreadyReported {};
 
-void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStringList &hookErrors)
+void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStringList &hookErrors, QStringList &rowsFiles)
 {
     // An error that a control's handler handed to the application object ends
     // the run after the step that raised it.
@@ -290,8 +290,10 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
 
     reportWindow->batchOutput.pdfPath = request.pdfPath;
     reportWindow->batchOutput.rowsPath = request.rowsPath;
+    reportWindow->batchOutput.rowsDir = request.rowsDir;
     reportWindow->batchOutput.progress = request.progress;
     window->clickControl(QStringLiteral("B_Imprime"));
+    rowsFiles = reportWindow->batchOutput.rowsFiles;
 }
 
 } // namespace
@@ -330,9 +332,10 @@ BatchStatus renderReport(const BatchRequest &request)
 
     BatchScope scope;
     QPointer<Form> window;
+    QStringList rowsFiles;   // written into request.rowsDir
     BatchStatus status = BatchStatus::Written;
     try {
-        runWindow(request, window, scope.errors);
+        runWindow(request, window, scope.errors, rowsFiles);
     } catch (const AlreadyReported &) {
         status = BatchStatus::Failed;
     } catch (const EAbort &) {
@@ -369,11 +372,17 @@ BatchStatus renderReport(const BatchRequest &request)
         writeError(QStringLiteral("The rows were not written to \"%1\".").arg(request.rowsPath));
         status = BatchStatus::Failed;
     }
+    if (status == BatchStatus::Written && !request.rowsDir.isEmpty() && rowsFiles.isEmpty()) {
+        writeError(QStringLiteral("No rows were written to \"%1\".").arg(request.rowsDir));
+        status = BatchStatus::Failed;
+    }
     // A failed run leaves no file that could pass for its result.
     if (status != BatchStatus::Written) {
         QFile::remove(request.pdfPath);
         if (!request.rowsPath.isEmpty())
             QFile::remove(request.rowsPath);
+        for (const QString &file : rowsFiles)
+            QFile::remove(file);
     }
     return status;
 }

@@ -16,7 +16,8 @@
 //   4. the window's batchOutput is set and B_Imprime is clicked through the
 //      window's guarded run: the run handler writes the files;
 //   5. the window is freed; the PDF (and the rows file, when asked for) must
-//      exist. An error that a handler hands to the application object ends
+//      exist; with rowsDir, the folder holds "<query name>.csv" for every query
+//      of the window that was open once the report was produced. An error that a handler hands to the application object ends
 //      the run after the step that raised it; a failed run leaves neither file.
 //
 // Settings are "NAME=VALUE", NAME the control's object name (exact, or else
@@ -61,6 +62,7 @@ struct BatchRequest {
     QStringList settings;        // "NAME=VALUE", applied in this order
     QString pdfPath;             // required
     QString rowsPath;            // optional
+    QString rowsDir;             // optional: one CSV per open query, named after it
     std::function<void(int pages)> progress;   // optional
 };
 

@@ -68,35 +68,105 @@ KARVO_API void Ex_F_AliquotaCFOPEntradaSaida(int32_t, uint8_t modal)
     karvo::launchReportWindow(QStringLiteral("Ex_F_AliquotaCFOPEntradaSaida"), modal != 0);
 }
 
+namespace {
+
+// Fills the export name and the settings of a batch request from C texts;
+// false (with the error written) when they are not valid.
+bool readRequest(karvo::BatchRequest &request, const char *export_name, const char *const *settings, int setting_count)
+{
+    if (!export_name || !*export_name || setting_count < 0 || (setting_count > 0 && !settings)) {
+        std::fputs("Error: RenderReport needs an export name and a valid settings array.\n", stderr);
+        return false;
+    }
+    request.exportName = QString::fromUtf8(export_name);
+    for (int i = 0; i < setting_count; ++i) {
+        if (!settings[i]) {
+            std::fputs("Error: RenderReport: a setting is NULL.\n", stderr);
+            return false;
+        }
+        request.settings << QString::fromUtf8(settings[i]);
+    }
+    return true;
+}
+
+// Sets one "KIND=PATH" output of a batch request; false (with the error
+// written) for an unknown kind, a kind given twice or an empty path.
+bool readOutput(karvo::BatchRequest &request, const char *output)
+{
+    const QString text = output ? QString::fromUtf8(output) : QString();
+    const qsizetype eq = text.indexOf(u'=');
+    const QString kind = eq < 0 ? text : text.left(eq);
+    const QString path = eq < 0 ? QString() : text.mid(eq + 1);
+    QString *target = nullptr;
+    if (kind == QLatin1String("pdf"))
+        target = &request.pdfPath;
+    else if (kind == QLatin1String("rows"))
+        target = &request.rowsPath;
+    else if (kind == QLatin1String("rows-dir"))
+        target = &request.rowsDir;
+    if (!target || path.isEmpty() || !target->isEmpty()) {
+        std::fprintf(stderr, "Error: RenderReportTo: invalid output \"%s\".\n", text.toUtf8().constData());
+        return false;
+    }
+    *target = path;
+    return true;
+}
+
+int render(karvo::BatchRequest &request, KarvoProgressFn progress, void *context)
+{
+    if (request.pdfPath.isEmpty()) {
+        std::fputs("Error: RenderReport needs a PDF path.\n", stderr);
+        return KARVO_RENDER_FAILED;
+    }
+    if (progress)
+        request.progress = [progress, context](int pages) { progress(pages, context); };
+    return static_cast<int>(karvo::renderReport(request));
+}
+
+} // namespace
+
 KARVO_API int RenderReport(const char *export_name, const char *const *settings, int setting_count,
                            const char *pdf_path, const char *rows_path, KarvoProgressFn progress, void *context)
 {
     // A C status interface: nothing may leave it as an exception.
     try {
-        if (!export_name || !*export_name || !pdf_path || !*pdf_path || setting_count < 0 ||
-            (setting_count > 0 && !settings)) {
-            std::fputs("Error: RenderReport needs an export name, a PDF path and a valid settings array.\n", stderr);
-            return KARVO_RENDER_FAILED;
-        }
         karvo::BatchRequest request;
-        request.exportName = QString::fromUtf8(export_name);
-        for (int i = 0; i < setting_count; ++i) {
-            if (!settings[i]) {
-                std::fputs("Error: RenderReport: a setting is NULL.\n", stderr);
-                return KARVO_RENDER_FAILED;
-            }
-            request.settings << QString::fromUtf8(settings[i]);
-        }
-        request.pdfPath = QString::fromUtf8(pdf_path);
+        if (!readRequest(request, export_name, settings, setting_count))
+            return KARVO_RENDER_FAILED;
+        if (pdf_path)
+            request.pdfPath = QString::fromUtf8(pdf_path);
         if (rows_path)
             request.rowsPath = QString::fromUtf8(rows_path);
-        if (progress)
-            request.progress = [progress, context](int pages) { progress(pages, context); };
-        return static_cast<int>(karvo::renderReport(request));
+        return render(request, progress, context);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Error: %s\n", error.what());
     } catch (...) {
         std::fputs("Error: RenderReport failed.\n", stderr);
+    }
+    std::fflush(stderr);
+    return KARVO_RENDER_FAILED;
+}
+
+KARVO_API int RenderReportTo(const char *export_name, const char *const *settings, int setting_count,
+                             const char *const *outputs, int output_count, KarvoProgressFn progress, void *context)
+{
+    try {
+        karvo::BatchRequest request;
+        if (!readRequest(request, export_name, settings, setting_count))
+            return KARVO_RENDER_FAILED;
+        if (output_count < 0 || (output_count > 0 && !outputs)) {
+            std::fputs("Error: RenderReportTo needs a valid outputs array.\n", stderr);
+            return KARVO_RENDER_FAILED;
+        }
+        for (int i = 0; i < output_count; ++i) {
+            if (!readOutput(request, outputs[i]))
+                return KARVO_RENDER_FAILED;
+        }
+        return render(request, progress, context);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Error: %s\n", error.what());
+    } catch (...) {
+        std::fputs("Error: RenderReportTo failed.\n", stderr);
     }
     std::fflush(stderr);
     return KARVO_RENDER_FAILED;

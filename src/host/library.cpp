@@ -1,9 +1,9 @@
 #include "host/library.h"
+#include "host/reportwindows.h"
 
 #include "data/datamodule_library.h"
 #include "errors/erro.h"
 #include "lookup/pesquisaglobal5/pesquisaglobal5.h"
-#include "reports/detalhamento_uf/bystatewindow.h"
 #include "data/dbroutines.h"
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
@@ -67,15 +67,17 @@ struct ReportEntry {
     ReportWindowCreator creator;
 };
 
+// The five exports in menu order, each with the creator of its window
+// (reportwindows.cpp); a creator replaced by registerReportWindow stays
+// replaced until restoreReportWindows().
 std::vector<ReportEntry> &reportEntries()
 {
-    static std::vector<ReportEntry> entries = {
-        {QStringLiteral("Ex_F_Rel_Apuracao_ICMS"), {}},
-        {QStringLiteral("Ex_F_Rel_Apuracao_ICMS_Saida"), {}},
-        {QStringLiteral("Ex_F_Rel_Detalhamento_Entrada_UF"), {}},
-        {QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF"), {}},
-        {QStringLiteral("Ex_F_AliquotaCFOPEntradaSaida"), {}},
-    };
+    static std::vector<ReportEntry> entries = [] {
+        std::vector<ReportEntry> list;
+        for (const BuiltInReportWindow &w : builtInReportWindows())
+            list.push_back({w.exportName, w.creator});
+        return list;
+    }();
     return entries;
 }
 
@@ -103,7 +105,6 @@ void startUp()
     if (g_started)
         return;
     g_started = true;
-    registerByStateWindows();
     Application *owner = app();
     for (SharedObject &o : sharedObjects()) {
         o.instance = o.create(owner);
@@ -139,6 +140,14 @@ void registerReportWindow(const QString &exportName, ReportWindowCreator creator
 {
     if (ReportEntry *e = findReport(exportName))
         e->creator = std::move(creator);
+}
+
+void restoreReportWindows()
+{
+    for (const BuiltInReportWindow &w : builtInReportWindows()) {
+        if (ReportEntry *e = findReport(w.exportName))
+            e->creator = w.creator;
+    }
 }
 
 QStringList reportExportNames()

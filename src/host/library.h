@@ -26,10 +26,13 @@ bool isStartedUp();
 // reference and frees it. Report windows still open are left alone.
 void shutDown();
 
-// The five window exports and the functions that create their windows. A
-// report window class registers its creator when it is part of the build.
+// The five window exports and the functions that create their windows. The
+// host knows its report windows (reportwindows.cpp); an export without a
+// window in this build has no creator. Tests may replace a creator with
+// registerReportWindow and put the built-in ones back with restoreReportWindows.
 using ReportWindowCreator = std::function<Form *(QObject *owner)>;
 void registerReportWindow(const QString &exportName, ReportWindowCreator creator);
+void restoreReportWindows();
 QStringList reportExportNames();     // the five export names, in menu order
 bool isReportWindowAvailable(const QString &exportName);
 

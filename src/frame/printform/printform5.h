@@ -113,11 +113,15 @@ public:
     // Batch output (no display): when pdfPath is set, a run started as by
     // "&Imprime" writes its report to that PDF file ("PDFFile" device) instead
     // of asking for a printer, and, when rowsPath is set, writes the rows of the
-    // query the chosen layout prints to that CSV file. progress, when set, is
-    // told the number of pages produced so far.
+    // query the chosen layout prints to that CSV file; when rowsDir is set,
+    // writes every query of the window that is open once the report is
+    // produced to "<rowsDir>/<query name>.csv" and lists those files in
+    // rowsFiles. progress, when set, is told the number of pages produced so far.
     struct BatchOutput {
         QString pdfPath;
         QString rowsPath;
+        QString rowsDir;
+        QStringList rowsFiles;
         std::function<void(int pages)> progress;
         bool isSet() const { return !pdfPath.isEmpty(); }
     };

@@ -193,6 +193,8 @@ void showOrPrint(TF_Print_Form5 *window, QObject *Sender, report::Report *report
         report->print();
         if (!batch.rowsPath.isEmpty() && rows)
             writeRowsCsv(*rows, batch.rowsPath);
+        if (!batch.rowsDir.isEmpty())
+            window->batchOutput.rowsFiles = writeOpenQueries(window, batch.rowsDir);
         return;
     }
 

@@ -112,7 +112,8 @@ bool confirmPrinter(TF_Print_Form5 *window, QObject *Sender);
 // Last output step, after the run's queries are open:
 //   - batch (window->batchOutput set) and "&Imprime": device "PDFFile" to
 //     batchOutput.pdfPath, then, when rowsPath is set, the rows of `rows` as
-//     CSV (writeRowsCsv);
+//     CSV (writeRowsCsv), and when rowsDir is set, every open query of the
+//     window (writeOpenQueries);
 //   - "&Imprime": device "Printer" on the printer chosen in PrintDialog1;
 //   - "&Visualiza": device "Screen", shown in a new TF_Preview owned by the
 //     window (F_Preview), released afterwards, also on failure.

@@ -4,6 +4,8 @@
 #include "platform/db/query.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QMap>
 #include <QSaveFile>
 
 #include <charconv>
@@ -93,6 +95,28 @@ void writeRowsCsv(karvo::Query &query, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw Exception(QStringLiteral("Cannot write the rows file %1: %2").arg(path, file.errorString()));
+}
+
+QStringList writeOpenQueries(const QObject *owner, const QString &dir)
+{
+    QMap<QString, karvo::Query *> open;   // sorted by name
+    for (karvo::Query *query : owner->findChildren<karvo::Query *>()) {
+        const QString name = query->objectName();
+        if (!query->isActive() || name.isEmpty())
+            continue;
+        if (open.contains(name))
+            throw Exception(QStringLiteral("Two open queries are named %1.").arg(name));
+        open.insert(name, query);
+    }
+    if (!QDir().mkpath(dir))
+        throw Exception(QStringLiteral("Cannot create the rows folder %1.").arg(dir));
+    QStringList files;
+    for (auto it = open.cbegin(); it != open.cend(); ++it) {
+        const QString path = QDir(dir).filePath(it.key() + QStringLiteral(".csv"));
+        writeRowsCsv(*it.value(), path);
+        files << path;
+    }
+    return files;
 }
 
 } // namespace karvo::reports

@@ -10,6 +10,7 @@
 // The query's current row does not move.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace karvo {
@@ -27,5 +28,11 @@ QString rowsCsv(karvo::Query &query);
 // Writes rowsCsv(query) to `path` (replacing it whole). Throws karvo::Exception
 // when the file cannot be written.
 void writeRowsCsv(karvo::Query &query, const QString &path);
+
+// Writes every query of `owner` (its children at any depth) that is open and
+// has a component name to "<dir>/<name>.csv", creating dir when needed; returns
+// the files written, sorted by name. Throws karvo::Exception when a file cannot
+// be written, or when two open queries share a name.
+QStringList writeOpenQueries(const QObject *owner, const QString &dir);
 
 } // namespace karvo::reports

@@ -3,7 +3,6 @@
 #include "errors/querypipeline.h"
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
-#include "host/library.h"
 #include "platform/app/exception.h"
 #include "platform/db/query.h"
 #include "platform/report/elements.h"
@@ -160,20 +159,20 @@ void TByStateReportWindow::ppHeaderBand1BeforePrint(QObject *)
 
 namespace karvo {
 
-void registerByStateWindows()
+Form *createRelDetalhamentoEntradaUF(QObject *owner)
 {
-    registerReportWindow(QStringLiteral("Ex_F_Rel_Detalhamento_Entrada_UF"), [](QObject *owner) -> Form * {
-        auto *window = Form::create<TF_Rel_Detalhamento_Entrada_UF>();
-        window->setOwner(owner);
-        F_Rel_Detalhamento_Entrada_UF = window;
-        return window;
-    });
-    registerReportWindow(QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF"), [](QObject *owner) -> Form * {
-        auto *window = Form::create<TF_Rel_Detalhamento_Saida_UF>();
-        window->setOwner(owner);
-        F_Rel_Detalhamento_Saida_UF = window;
-        return window;
-    });
+    auto *window = Form::create<TF_Rel_Detalhamento_Entrada_UF>();
+    window->setOwner(owner);
+    F_Rel_Detalhamento_Entrada_UF = window;
+    return window;
+}
+
+Form *createRelDetalhamentoSaidaUF(QObject *owner)
+{
+    auto *window = Form::create<TF_Rel_Detalhamento_Saida_UF>();
+    window->setOwner(owner);
+    F_Rel_Detalhamento_Saida_UF = window;
+    return window;
 }
 
 } // namespace karvo

@@ -94,9 +94,9 @@ private:
 };
 
 namespace karvo {
-// Registers the two by-state windows with the launcher
-// ("Ex_F_Rel_Detalhamento_Entrada_UF", "Ex_F_Rel_Detalhamento_Saida_UF").
-// Called once at start-up (a static library has no reliable static
-// initialisers); calling it again only registers the same creators again.
-void registerByStateWindows();
+class Form;
+// Create the window of "Ex_F_Rel_Detalhamento_Entrada_UF" / "..._Saida_UF",
+// owned by `owner`, not shown; the library-wide reference names it.
+Form *createRelDetalhamentoEntradaUF(QObject *owner);
+Form *createRelDetalhamentoSaidaUF(QObject *owner);
 } // namespace karvo

@@ -27,6 +27,12 @@ class TestRender : public QObject {
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
+    static QByteArray readAll(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     Result render(const QStringList &args)
     {
         QProcess p;
@@ -104,20 +110,26 @@ private Q_SLOTS:
     {
         const QString pdf = path(QStringLiteral("entradas_uf.pdf"));
         const QString rows = path(QStringLiteral("entradas_uf.csv"));
+        const QString rowsDir = path(QStringLiteral("rows"));
         const Result r = render({"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--company", "1",
                                  "--set", "MemoEmpresa=1", "--set", "AdrockDateTimeEdit1=01/01/2025",
                                  "--set", "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=2",
-                                 "--set", "Edit_Livro_Inicial=1", "--pdf", pdf, "--rows", rows});
-        if (r.exitCode == 2 && r.err.contains(QStringLiteral("is not part of this build"))) {
-            QVERIFY(!QFile::exists(pdf));
-            QSKIP("the entries-by-state window is not part of this build yet");
-        }
+                                 "--set", "Edit_Livro_Inicial=1", "--pdf", pdf, "--rows", rows,
+                                 "--rows-dir", rowsDir});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("\rpage 1")), qPrintable(r.err));
         QVERIFY(QFile::exists(rows));
 
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext (poppler-utils) is not installed");
+        // --rows-dir: one file per query open once the report is produced; the
+        // layout's own query holds what --rows wrote.
+        QCOMPARE(QDir(rowsDir).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"Q_Empresa.csv", "Q_Geral.csv"}));
+        QCOMPARE(readAll(QDir(rowsDir).filePath(QStringLiteral("Q_Geral.csv"))), readAll(rows));
+        QVERIFY(readAll(QDir(rowsDir).filePath(QStringLiteral("Q_Empresa.csv"))).count(u'\n') == 2);
+
+        // The install step provides pdftotext: its absence is a failure.
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+                 "pdftotext (poppler-utils) is missing: run scripts/install-deps");
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(60000));
@@ -129,6 +141,18 @@ private Q_SLOTS:
         const Result check = render({"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--pdf", pdf});
         QCOMPARE(check.exitCode, 1);
         QVERIFY2(check.err.contains(QStringLiteral("Error: ")), qPrintable(check.err));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    void rowsDirNotAFolder()
+    {
+        // --rows-dir that cannot be a folder: the run fails and leaves no PDF.
+        const QString pdf = path(QStringLiteral("blocked.pdf"));
+        const Result r = render({"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--set", "MemoEmpresa=1",
+                                 "--set", "AdrockDateTimeEdit1=01/01/2025", "--set", "AdrockDateTimeEdit2=31/01/2025",
+                                 "--set", "Edit_Folha_Inicial=2", "--pdf", pdf, "--rows-dir", path(QStringLiteral("notes.txt"))});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("notes.txt")), qPrintable(r.err));
         QVERIFY(!QFile::exists(pdf));
     }
 };

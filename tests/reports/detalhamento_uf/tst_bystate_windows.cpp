@@ -346,7 +346,7 @@ private Q_SLOTS:
         karvo::startUp();
         DataModule_Library->Database1->attach(m_fx->session->handle());
 
-        karvo::registerByStateWindows();
+        karvo::restoreReportWindows();
         for (const char *name : {"Ex_F_Rel_Detalhamento_Entrada_UF", "Ex_F_Rel_Detalhamento_Saida_UF"})
             QVERIFY(karvo::isReportWindowAvailable(QLatin1String(name)));
         karvo::launchReportWindow(QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF"), false);

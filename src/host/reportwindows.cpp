@@ -1,0 +1,19 @@
+#include "host/reportwindows.h"
+
+#include "reports/detalhamento_uf/bystatewindow.h"
+
+namespace karvo {
+
+const std::vector<BuiltInReportWindow> &builtInReportWindows()
+{
+    static const std::vector<BuiltInReportWindow> windows = {
+        {QStringLiteral("Ex_F_Rel_Apuracao_ICMS"), {}},
+        {QStringLiteral("Ex_F_Rel_Apuracao_ICMS_Saida"), {}},
+        {QStringLiteral("Ex_F_Rel_Detalhamento_Entrada_UF"), &createRelDetalhamentoEntradaUF},
+        {QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF"), &createRelDetalhamentoSaidaUF},
+        {QStringLiteral("Ex_F_AliquotaCFOPEntradaSaida"), {}},
+    };
+    return windows;
+}
+
+} // namespace karvo
