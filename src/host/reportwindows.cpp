@@ -1,5 +1,6 @@
 #include "host/reportwindows.h"
 
+#include "reports/aliquota_cfop/aliquotacfopentradasaida.h"
 #include "reports/detalhamento_uf/bystatewindow.h"
 
 namespace karvo {
@@ -11,7 +12,7 @@ const std::vector<BuiltInReportWindow> &builtInReportWindows()
         {QStringLiteral("Ex_F_Rel_Apuracao_ICMS_Saida"), {}},
         {QStringLiteral("Ex_F_Rel_Detalhamento_Entrada_UF"), &createRelDetalhamentoEntradaUF},
         {QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF"), &createRelDetalhamentoSaidaUF},
-        {QStringLiteral("Ex_F_AliquotaCFOPEntradaSaida"), {}},
+        {QStringLiteral("Ex_F_AliquotaCFOPEntradaSaida"), &createAliquotaCFOPEntradaSaida},
     };
     return windows;
 }

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void decimalZeroSumReadsZero();
     void keepTogether_data();
     void keepTogether();
+    void pageHeaderFieldsReadTheRowOfTheirPage();
     void memoStretchesItsBand();
     void eventsRunOncePerPageInOrder();
     void subReportPrintsRowsAndRunningSums();
@@ -179,6 +180,30 @@ void TestReport::keepTogether()
     // Every page starts with its header.
     for (const Page &page : report->pages())
         QCOMPARE(page.texts().value(0), QStringLiteral("Header"));
+}
+
+// A field of the report's own pipeline in the page header shows the row the
+// page starts with, on the first page as on the later ones.
+void TestReport::pageHeaderFieldsReadTheRowOfTheirPage()
+{
+    auto report = Report::fromXml(R"(<report name="RB_Header" pipeline="rows">
+      <page paper="custom" width="100" height="60" top="5" bottom="5" left="5" right="5"/>
+      <pageHeader name="header" height="5">
+        <dbText name="headerName" left="0" top="0" width="40" height="4" field="NAME"/>
+      </pageHeader>
+      <detail name="detail" height="5">
+        <dbText name="name" left="40" top="0" width="40" height="4" field="NAME"/>
+      </detail>
+    </report>)");
+    MemoryPipeline data({"NAME"});
+    for (int i = 1; i <= 12; ++i)
+        data.addRow({QString("row%1").arg(i)});
+    report->setPipeline("rows", &data);
+    report->generate();
+    QCOMPARE(report->pageCount(), 2);
+    // 9 detail bands of 5 mm fit below the header.
+    QCOMPARE(report->pages().at(0).texts().mid(0, 2), (QStringList{"row1", "row1"}));
+    QCOMPARE(report->pages().at(1).texts().mid(0, 2), (QStringList{"row10", "row10"}));
 }
 
 // ------------------------------------------------------------------ stretching memo

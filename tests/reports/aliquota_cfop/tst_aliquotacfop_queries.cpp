@@ -6,7 +6,7 @@
 //
 // with the amounts in the order VALOR_TOTAL, BASE_CALCULO, VALOR_ICMS,
 // ISENTAS, OUTRAS, SUBSTITUICAO. Listed amounts are rounded to 2 decimals,
-// subtotals (per CFOP) and totals (per register) are not.
+// subtotals (per CFOP of a register) and totals (per register) are not.
 //
 // Entry defaults (bystatefixture.h, rate 12 added here): accounting value
 // 1000, base 100.12346, ICMS 12.34567 (12.35 once rounded per line), exempt
@@ -224,7 +224,11 @@ private Q_SLOTS:
                      {"VALOR_COMBATE_POBREZA", 0}, {"VALOR_ICMS_ST", 0}, {"VLR_IPI_ITEM", 0}})},
             {line("ENTRADA|1102|12", kEntL, "0|200.24692|24.7|40.88896|61.33332|10.44454",
                   "0|200.24692|24.7|40.88896|61.33332|10.44454")});
-        row("ordered by CFOP, rate (no rate last), register",
+        row("an exit with an entry code stays in its register, after every entry, with its own subtotal",
+            {ent(1, {{"CFOP", 1602}}), sai(11, {{"CFOP", 1602}}), ent(2, {{"CFOP", 2102}})},
+            {line("ENTRADA|1602|12", kEntL, kEntX, kEnt2X), line("ENTRADA|2102|12", kEntL, kEntX, kEnt2X),
+             alone("SAIDA|1602|12", kSaiL, kSaiX)});
+        row("ordered by register, CFOP, rate (no rate last)",
             {sai(11, {{"CFOP", 6102}, {"ALIQUOTA_ICMS", 18}}), ent(1, {{"ALIQUOTA_ICMS", null}}),
              ent(2, {{"ALIQUOTA_ICMS", 7}}), ent(3, {{"CFOP", 2102}}), ent(4)},
             {line("ENTRADA|1102|7", kEntL, "3000|300.37038|37.05|61.33344|91.99998|15.66681",
