@@ -9,10 +9,10 @@
 // companies under key 1 of KARVO.CLAUSULA_IN, one line per register, CFOP,
 // ICMS rate and inner value total, its amounts rounded to 2 decimals, next to
 // the unrounded sums of its CFOP within its register (SUBTOTAL_...) and of
-// its register
-// (TOTAL_...). Parameters: DATA_INICIAL, DATA_FINAL (dates) and UF (text;
-// null for every state). Each branch ends its conditions with the placeholder
-// "/*FILTRO*/", which a run replaces by the CFOP filter (cfopFilterSql).
+// its register (TOTAL_...), in register, CFOP and rate order. Parameters:
+// DATA_INICIAL, DATA_FINAL (dates) and UF (text; null for every state). Each
+// branch ends its conditions with the placeholder "/*FILTRO*/", which a run
+// replaces by the CFOP filter (cfopFilterSql).
 
 #include <QString>
 #include <QStringList>
