@@ -3,8 +3,10 @@
 #include "data/dbroutines.h"
 #include "errors/querypipeline.h"
 #include "frame/datebox/datebox.h"
+#include "lookup/consultacfops/consultacfops.h"
 #include "platform/app/exception.h"
 #include "platform/db/query.h"
+#include "platform/forms/keys.h"
 #include "platform/report/elements.h"
 #include "platform/report/report.h"
 #include "reports/aliquota_cfop/aliquotacfopdesign.h"
@@ -56,9 +58,11 @@ TF_AliquotaCFOPEntradaSaida::TF_AliquotaCFOPEntradaSaida(QWidget *parent)
     AdrockDateTimeEdit1 = ui->AdrockDateTimeEdit1;
     AdrockDateTimeEdit2 = ui->AdrockDateTimeEdit2;
     Edit2 = ui->Edit2;
+    SpeedButton3 = ui->SpeedButton3;
     Edit1 = ui->Edit1;
     Label6 = ui->Label6;
     b_empresa->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     Edit1->setValidator(new UpperCaseValidator(Edit1));
     QPalette navy = Label6->palette();
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
@@ -113,6 +117,17 @@ void TF_AliquotaCFOPEntradaSaida::b_empresaClick(QObject *)
 void TF_AliquotaCFOPEntradaSaida::MemoEmpresaKeyDown(QObject *, int &Key, Qt::KeyboardModifiers)
 {
     karvo::reports::memoEmpresaKeyDown(this, b_empresa, Key);
+}
+
+void TF_AliquotaCFOPEntradaSaida::SpeedButton3Click(QObject *)
+{
+    karvo::pickCFOPs(this, Edit2);
+}
+
+void TF_AliquotaCFOPEntradaSaida::Edit2KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers)
+{
+    if (Key == karvo::vk::F3)
+        SpeedButton3Click(Sender);
 }
 
 void TF_AliquotaCFOPEntradaSaida::Edit1Exit(QObject *)

@@ -6,7 +6,8 @@
 // The user chooses the companies (memo with search and F3), the period (both
 // dates are today's when the window is shown; they are not checked: an empty
 // or reversed period gives a report without rows), optionally a list of CFOPs
-// (Edit2, codes separated by commas) and optionally a state (Edit1, typed in
+// (Edit2, codes separated by commas, or picked
+// with SpeedButton3 or F3) and optionally a state (Edit1, typed in
 // upper case; Label6 shows "< Todas >" once the empty box is left). Both
 // tool-bar buttons run B_VisualizaClick: companies staged under key 1,
 // Q_Relatorio reset to its design text (SQL_Relatorio), the CFOP list spliced
@@ -50,6 +51,7 @@ public:
     TcxDateEdit *AdrockDateTimeEdit1 = nullptr;
     TcxDateEdit *AdrockDateTimeEdit2 = nullptr;
     QLineEdit *Edit2 = nullptr;          // CFOPs
+    QToolButton *SpeedButton3 = nullptr; // the CFOP picker
     QLineEdit *Edit1 = nullptr;          // UF
     QLabel *Label6 = nullptr;            // "< Todas >" for an empty UF
 
@@ -68,6 +70,10 @@ public Q_SLOTS:
     void FormShow(QObject *Sender);
     void b_empresaClick(QObject *Sender);
     void MemoEmpresaKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    // The CFOP picker (TF_ConsultaCFOPs), which writes the chosen codes into
+    // Edit2 when the user confirms; F3 in Edit2 opens it (the key goes on).
+    void SpeedButton3Click(QObject *Sender);
+    void Edit2KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
     void Edit1Exit(QObject *Sender);
     // The run of both tool-bar buttons (Sender: B_Visualiza or B_Imprime).
     void B_VisualizaClick(QObject *Sender);
