@@ -10,6 +10,7 @@
 #include "platform/report/elements.h"
 #include "platform/report/report.h"
 #include "reports/aliquota_cfop/aliquotacfopdesign.h"
+#include "reports/common/createwindow.h"
 #include "reports/common/reportsteps.h"
 
 #include <QDate>
@@ -179,10 +180,7 @@ namespace karvo {
 
 Form *createAliquotaCFOPEntradaSaida(QObject *owner)
 {
-    auto *window = Form::create<TF_AliquotaCFOPEntradaSaida>();
-    window->setOwner(owner);
-    F_AliquotaCFOPEntradaSaida = window;
-    return window;
+    return reports::createReportWindow(owner, F_AliquotaCFOPEntradaSaida);
 }
 
 } // namespace karvo

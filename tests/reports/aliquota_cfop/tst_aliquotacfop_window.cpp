@@ -6,10 +6,8 @@
 #include "reports/common/reportfixture.h"
 
 #include "common/formtest.h"
-#include "data/datamodule_library.h"
 #include "frame/datebox/datebox.h"
 #include "frame/preview/preview.h"
-#include "host/library.h"
 #include "lookup/consultacfops/consultacfops.h"
 #include "platform/db/query.h"
 #include "platform/report/report.h"
@@ -446,12 +444,7 @@ private Q_SLOTS:
     // Last: the library's start-up brings its own "Data_Base" component.
     void launcher()
     {
-        m_fx->dataBase->detach();
-        m_fx->dataBase.reset();
-        karvo::startUp();
-        DataModule_Library->Database1->attach(m_fx->session->handle());
-
-        karvo::restoreReportWindows();
+        m_fx->startLibrary();
         QVERIFY(karvo::isReportWindowAvailable(QStringLiteral("Ex_F_AliquotaCFOPEntradaSaida")));
         karvo::launchReportWindow(QStringLiteral("Ex_F_AliquotaCFOPEntradaSaida"), false);
         QPointer<TF_AliquotaCFOPEntradaSaida> window = F_AliquotaCFOPEntradaSaida;
@@ -462,8 +455,7 @@ private Q_SLOTS:
         QCOMPARE(window->MemoEmpresa->toPlainText(), QStringLiteral("7"));
         delete window.data();
         QVERIFY(F_AliquotaCFOPEntradaSaida == nullptr);
-        DataModule_Library->Database1->detach();
-        karvo::shutDown();
+        m_fx->stopLibrary();
     }
 };
 
