@@ -50,66 +50,64 @@ inline Doc item(int nota, int produto, double unitario)
     return Doc{{"_t", "IT"}, {"SEQUENCIAL_NOTA_SAIDA", nota}, {"SEQUENCIAL_PRODUTO", produto}, {"VALOR_UNITARIO", unitario}};
 }
 
-class Fixture : public bystatetest::Fixture {
-public:
-    void createReferenceRows()
-    {
-        bystatetest::Fixture::createReferenceRows();
-        insert("KARVO_MAT.NATUREZA_OPERACAO", {{"CODIGO_NATUREZA_OPERACAO", 5102.2}, {"NOME", "5102.2"}});
-        session().exec(QStringLiteral("UPDATE KARVO.CONFIG_KARVO SET TABELA_PAUTA = 1"));
-        insert("KARVO_VEN.ITEM_PRECO", {{"SEQUENCIAL_TABELA_PRECO", 1}, {"SEQUENCIAL_PRODUTO", 1}, {"PRECO", 10}});
-        insert("KARVO_VEN.ITEM_PRECO", {{"SEQUENCIAL_TABELA_PRECO", 2}, {"SEQUENCIAL_PRODUTO", 2}, {"PRECO", 99}});
-    }
+// The reference rows the exits register needs besides the by-state ones.
+inline void addReferenceRows(bystatetest::Fixture &fx)
+{
+    fx.insert("KARVO_MAT.NATUREZA_OPERACAO", {{"CODIGO_NATUREZA_OPERACAO", 5102.2}, {"NOME", "5102.2"}});
+    fx.session().exec(QStringLiteral("UPDATE KARVO.CONFIG_KARVO SET TABELA_PAUTA = 1"));
+    fx.insert("KARVO_VEN.ITEM_PRECO", {{"SEQUENCIAL_TABELA_PRECO", 1}, {"SEQUENCIAL_PRODUTO", 1}, {"PRECO", 10}});
+    fx.insert("KARVO_VEN.ITEM_PRECO", {{"SEQUENCIAL_TABELA_PRECO", 2}, {"SEQUENCIAL_PRODUTO", 2}, {"PRECO", 99}});
+}
 
-    void clearNotes()
-    {
-        bystatetest::Fixture::clearNotes();
-        session().exec(QStringLiteral("DELETE FROM KARVO_VEN.ITEM_SAIDA_PRODUTO"));
-    }
+// Removes every note, its tax records and items, and the point-of-sale sales.
+inline void clearNotes(bystatetest::Fixture &fx)
+{
+    fx.clearNotes();
+    fx.session().exec(QStringLiteral("DELETE FROM KARVO_VEN.ITEM_SAIDA_PRODUTO"));
+}
 
-    // Notes (nota, valor), items (item) and point-of-sale sales (vendaPdv).
-    void insertAll(const Docs &docs)
-    {
-        Docs lines;
-        for (const Doc &d : docs) {
-            if (d.value("_t") == QLatin1String("IT")) {
-                Doc row = d;
-                row.remove("_t");
-                insert("KARVO_VEN.ITEM_SAIDA_PRODUTO", row);
-            } else {
-                lines << d;
-            }
+// Writes notes (nota, valor), items (item) and point-of-sale sales (vendaPdv).
+inline void insertAll(bystatetest::Fixture &fx, const Docs &docs)
+{
+    Docs lines;
+    for (const Doc &d : docs) {
+        if (d.value("_t") == QLatin1String("IT")) {
+            Doc row = d;
+            row.remove("_t");
+            fx.insert("KARVO_VEN.ITEM_SAIDA_PRODUTO", row);
+        } else {
+            lines << d;
         }
-        insertDocs(lines);
     }
+    fx.insertDocs(lines);
+}
 
-    // Runs a query's design text (the category condition spliced in when not
-    // empty) and returns the named columns of each row joined by '|' (null
-    // "-", numbers without trailing zeros, dates as yyyy-MM-dd).
-    QStringList run(const QString &query, const QStringList &columns, const karvo::sql::Params &params,
-                    const QString &categoryCondition = QString())
-    {
-        QString sql = karvo::apuracaosaida::designSql(query).join(u'\n');
-        if (!categoryCondition.isEmpty())
-            sql.replace(QStringLiteral("/*FILTRO_CATEGORIA*/"), categoryCondition);
-        QSqlQuery q = session().exec(sql, params);
-        QStringList rows;
-        while (q.next()) {
-            QStringList cells;
-            for (const QString &c : columns) {
-                const int i = q.record().indexOf(c);
-                if (i < 0)
-                    return {QStringLiteral("no column ") + c};
-                QString text = cell(q.value(i));
-                if (text.endsWith(QLatin1String(" 00:00:00")))
-                    text.chop(9);
-                cells << text;
-            }
-            rows << cells.join(u'|');
+// Runs a query's design text (the category condition spliced in when not
+// empty) and returns the named columns of each row joined by '|' (null "-",
+// numbers without trailing zeros, dates as yyyy-MM-dd).
+inline QStringList run(bystatetest::Fixture &fx, const QString &query, const QStringList &columns,
+                       const karvo::sql::Params &params, const QString &categoryCondition = QString())
+{
+    QString sql = karvo::apuracaosaida::designSql(query).join(u'\n');
+    if (!categoryCondition.isEmpty())
+        sql.replace(QStringLiteral("/*FILTRO_CATEGORIA*/"), categoryCondition);
+    QSqlQuery q = fx.session().exec(sql, params);
+    QStringList rows;
+    while (q.next()) {
+        QStringList cells;
+        for (const QString &c : columns) {
+            const int i = q.record().indexOf(c);
+            if (i < 0)
+                return {QStringLiteral("no column ") + c};
+            QString text = bystatetest::Fixture::cell(q.value(i));
+            if (text.endsWith(QLatin1String(" 00:00:00")))
+                text.chop(9);
+            cells << text;
         }
-        karvo::sql::OracleEngine::checkFetch(q);
-        return rows;
+        rows << cells.join(u'|');
     }
-};
+    karvo::sql::OracleEngine::checkFetch(q);
+    return rows;
+}
 
 } // namespace apuracaosaidatest

@@ -57,7 +57,7 @@ class TestApuracaoSaidaQueries : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Fixture> m_fx;
+    std::unique_ptr<bystatetest::Fixture> m_fx;
 
     // params: the run's parameters over the defaults (January 2025, every CFOP,
     // SUB_NIVEL 1, TIPO 1); category: the condition spliced into the placeholder.
@@ -70,10 +70,11 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_fx = std::make_unique<Fixture>();
+        m_fx = std::make_unique<bystatetest::Fixture>();
         m_fx->createReferenceRows();
+        addReferenceRows(*m_fx);
     }
-    void init() { m_fx->clearNotes(); }
+    void init() { clearNotes(*m_fx); }
     void cleanupTestCase() { m_fx.reset(); }
 
     void rules_data()
@@ -255,14 +256,14 @@ private Q_SLOTS:
         QFETCH(QVariantMap, params);
         QFETCH(QString, category);
         QFETCH(QStringList, expected);
-        m_fx->insertAll(docs);
+        insertAll(*m_fx, docs);
         karvo::sql::Params bound{{"DATA_INICIAL", QDate(2025, 1, 1)}, {"DATA_FINAL", QDate(2025, 1, 31)},
                                  {"CODIGO_NATUREZA_OPERACAO", 0.0}, {"SUB_NIVEL", 1.0}};
         if (query == QLatin1String("Q_Divergencias"))
             bound.insert("TIPO", 1.0);
         for (auto it = params.begin(); it != params.end(); ++it)
             bound.insert(it.key(), it.value());
-        QCOMPARE(m_fx->run(query, columnsOf(query), bound, category), expected);
+        QCOMPARE(run(*m_fx, query, columnsOf(query), bound, category), expected);
     }
 
     // Every query but the divergence list has the category placeholder and the
