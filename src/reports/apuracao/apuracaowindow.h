@@ -63,6 +63,20 @@ class Report;
 } // namespace report
 } // namespace karvo
 
+namespace karvo::apuracao {
+
+// The design text of a query compiled in as a resource, as lines:
+// designSql("apuracao_entrada", "q_geral") reads
+// ":/reports/apuracao_entrada/q_geral.sql". Throws karvo::Exception for an
+// unknown resource.
+QStringList designSql(const QString &folder, const QString &name);
+
+// The resource path of a layout (for Report::load), e.g.
+// layoutPath("apuracao_entrada", "rb_geral"); throws for an unknown one.
+QString layoutPath(const QString &folder, const QString &name);
+
+} // namespace karvo::apuracao
+
 class TApuracaoReportWindow : public TF_Print_Form5 {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "data/dbroutines.h"
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
+#include "lookup/pesquisacategoria/pesquisacategoria.h"
 #include "platform/app/exception.h"
 #include "platform/db/query.h"
 #include "platform/report/report.h"
@@ -131,7 +132,13 @@ void TF_Rel_Apuracao_Icms::FormShow(QObject *Sender)
 
 void TF_Rel_Apuracao_Icms::SpeedButton1Click(QObject *)
 {
-    throw karvo::Exception(QStringLiteral("The category picker is not available in this build."));
+    // The picker appends its list to the memo (after ", " when the memo holds
+    // text); what it appended is the list it returned.
+    const QString before = MemoCategorias->toPlainText().trimmed();
+    karvo::pickCategories(this, MemoCategorias, 0);
+    const QString after = MemoCategorias->toPlainText();
+    if (after.trimmed() != before)
+        categoria = before.isEmpty() ? after.trimmed() : after.mid(before.size() + 2);
 }
 
 void TF_Rel_Apuracao_Icms::MemoCategoriasKeyDown(QObject *, int &Key, Qt::KeyboardModifiers)

@@ -5,12 +5,14 @@
 // divergence line and list).
 
 #include "apuracaofixture.h"
+#include "common/formtest.h"
 
 #include "reports/common/reportfixture.h"
 
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
 #include "frame/preview/preview.h"
+#include "lookup/pesquisacategoria/pesquisacategoria.h"
 #include "platform/db/query.h"
 #include "platform/report/report.h"
 #include "reports/apuracao_entrada/rel_apuracao_icms.h"
@@ -269,6 +271,34 @@ private Q_SLOTS:
             QCOMPARE(m_fx->staged(3), c.key3);
             QCOMPARE(csvLines(rows).value(1), c.firstRow);
         }
+    }
+
+    // F3 in the category memo and the button open the entry categories
+    // picker; the list picked is appended to the memo and kept.
+    void categoryPicker()
+    {
+        TF_Rel_Apuracao_Icms *w = make();
+        w->MemoCategorias->setPlainText(QStringLiteral("1 "));
+        int shown = 0;
+        Form::setModalDriver([&](Form *form) {
+            auto *dialog = qobject_cast<TF_PesquisaCategoria *>(form);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->categoria, 0.0);
+            ++shown;
+            // Rows of categories 1 to 4: check 2 and 3.
+            for (int row : {1, 2})
+                dialog->DS_Categoria->setData(dialog->DS_Categoria->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+            dialog->clickControl(dialog->SpeedButton2);
+        });
+        w->setActiveControl(w->MemoCategorias);
+        formtest::press(w, Qt::Key_F3);
+        QCOMPARE(shown, 1);
+        QCOMPARE(w->MemoCategorias->toPlainText(), QStringLiteral("1, 2, 3"));
+        QCOMPARE(w->categoria, QStringLiteral("2, 3"));
+        w->clickControl(w->SpeedButton1);
+        QCOMPARE(shown, 2);
+        QCOMPARE(w->MemoCategorias->toPlainText(), QStringLiteral("1, 2, 3, 2, 3"));
+        QCOMPARE(m_fx->errors, QStringList{});
     }
 
     void categoryNotAWholeNumber_data()
