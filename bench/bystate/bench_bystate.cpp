@@ -6,10 +6,16 @@
 // the query reads, measured in the same run; all figures are the best of
 // three runs.
 //
+// Then the entries assessment register's queries (the three registers, the
+// total and the divergences, ICMS, every nature and category) over the same
+// two scopes, each next to a plain scan of the same rows: COUNT and SUM of
+// VALOR_CONTABIL of the entry lines of the scope's companies and period.
+//
 // usage: bench_bystate [NOTE_LINES]
 
 #include "hostdb/hostdb.h"
 #include "platform/db/engine/oracleengine.h"
+#include "reports/apuracao/apuracaowindow.h"
 #include "reports/detalhamento_uf/bystatedesign.h"
 
 #include <QCoreApplication>
@@ -216,6 +222,45 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
             }
         }
+        // The entries assessment register, against a scan of the scope's lines.
+        const QString scopeScan = QStringLiteral(
+            "SELECT COUNT(*), SUM(N.VALOR_CONTABIL) FROM KARVO_FIS.V_NOTA_ENTRADA_ICMS N "
+            "WHERE N.DATA_SAIDA_ENTRADA BETWEEN :DATA AND :DATAF "
+            "AND N.CODIGO_EMPRESA IN (SELECT NUMERO FROM KARVO.CLAUSULA_IN WHERE CHAVE = 1)");
+        const char *const registerQueries[] = {"q_geral", "q_estado", "q_aliquota", "q_total", "q_divergencias"};
+        std::printf("\n%-20s %-34s %8s %10s %10s %7s\n", "register query", "scope (lines)", "rows", "ms", "scan ms",
+                    "ratio");
+        for (const Scope &scope : scopes) {
+            stageCompanies(db, scope.allCompanies ? granted : std::vector<int>{1});
+            const karvo::sql::Params period{{QStringLiteral("DATA"), scope.from}, {QStringLiteral("DATAF"), scope.to}};
+            const Timing scan = bestOf(db, scopeScan, period);
+            QSqlQuery counted = OracleEngine::execute(db, scopeScan, period);
+            const QString lines = counted.next() ? counted.value(0).toString() : QStringLiteral("?");
+            const QString label = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(scope.label), lines);
+            for (const char *query : registerQueries) {
+                const bool divergencias = qstrcmp(query, "q_divergencias") == 0;
+                karvo::sql::Params params{{QStringLiteral("CODIGO_NATUREZA_OPERACAO"), 0.0},
+                                          {QStringLiteral("SUB_NIVEL"), 0.0}};
+                if (divergencias) {
+                    params.insert(QStringLiteral("DATA_INICIAL"), scope.from);
+                    params.insert(QStringLiteral("DATA_FINAL"), scope.to);
+                } else {
+                    params.insert(QStringLiteral("DATA"), scope.from);
+                    params.insert(QStringLiteral("DATAF"), scope.to);
+                    params.insert(QStringLiteral("TIPO"), 1);
+                    if (qstrcmp(query, "q_total") != 0)
+                        params.insert(QStringLiteral("CATEGORIA"), 0.0);
+                }
+                const QString sql = karvo::apuracao::designSql(QStringLiteral("apuracao_entrada"),
+                                                               QString::fromLatin1(query))
+                                        .join(QLatin1Char('\n'));
+                const Timing t = bestOf(db, sql, params);
+                std::printf("%-20s %-34s %8lld %10.1f %10.1f %7.2f\n", query, qPrintable(label), t.rows, t.ms, scan.ms,
+                            scan.ms > 0 ? t.ms / scan.ms : 0.0);
+                std::fflush(stdout);
+            }
+        }
+
         std::printf("\nall figures best of %d runs; scans are COUNT(*) and SUM(VALOR_CONTABIL) over the whole view.\n"
                     "Exit queries over the year leave company %d out: its July 2025 has a note with two property\n"
                     "states (ORA-01427 by design of the demo).\n",
