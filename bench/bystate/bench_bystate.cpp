@@ -10,12 +10,15 @@
 // total and the divergences, ICMS, every nature and category) over the same
 // two scopes, each next to a plain scan of the same rows: COUNT and SUM of
 // VALOR_CONTABIL of the entry lines of the scope's companies and period.
+// Last the exits assessment register's thirteen queries, likewise against
+// the exit lines that left in the scope's period.
 //
 // usage: bench_bystate [NOTE_LINES]
 
 #include "hostdb/hostdb.h"
 #include "platform/db/engine/oracleengine.h"
 #include "reports/apuracao/apuracaowindow.h"
+#include "reports/apuracao_saida/apuracaosaidadesign.h"
 #include "reports/detalhamento_uf/bystatedesign.h"
 
 #include <QCoreApplication>
@@ -257,6 +260,42 @@ int main(int argc, char **argv)
                 const Timing t = bestOf(db, sql, params);
                 std::printf("%-20s %-34s %8lld %10.1f %10.1f %7.2f\n", query, qPrintable(label), t.rows, t.ms, scan.ms,
                             scan.ms > 0 ? t.ms / scan.ms : 0.0);
+                std::fflush(stdout);
+            }
+        }
+
+        // The exits assessment register (the window always binds SUB_NIVEL 1),
+        // against a scan of the exit lines of the scope. Its by-state queries
+        // share the state lookup of the exits by state: the year leaves
+        // company 3 out.
+        const QString exitScopeScan = QStringLiteral(
+            "SELECT COUNT(*), SUM(N.VALOR_CONTABIL) FROM KARVO_FIS.V_NOTA_SAIDA_ICMS N "
+            "WHERE TRUNC(N.DATA_SAIDA_ENTRADA) BETWEEN :DATA_INICIAL AND :DATA_FINAL "
+            "AND N.CODIGO_EMPRESA IN (SELECT NUMERO FROM KARVO.CLAUSULA_IN WHERE CHAVE = 1)");
+        std::printf("\n%-20s %-34s %8s %10s %10s %7s\n", "exits register", "scope (lines)", "rows", "ms", "scan ms",
+                    "ratio");
+        for (const Scope &scope : scopes) {
+            stageCompanies(db, scope.allCompanies ? grantedButFaulty : std::vector<int>{1});
+            const karvo::sql::Params period{{QStringLiteral("DATA_INICIAL"), scope.from},
+                                            {QStringLiteral("DATA_FINAL"), scope.to}};
+            const Timing scan = bestOf(db, exitScopeScan, period);
+            QSqlQuery counted = OracleEngine::execute(db, exitScopeScan, period);
+            const QString lines = counted.next() ? counted.value(0).toString() : QStringLiteral("?");
+            const QString label =
+                QStringLiteral("%1 (%2)")
+                    .arg(scope.allCompanies ? QStringLiteral("all granted but %1, 2025").arg(kFaultyCompany)
+                                            : QString::fromLatin1(scope.label),
+                         lines);
+            for (const QString &query : karvo::apuracaosaida::queryNames()) {
+                karvo::sql::Params params = period;
+                params.insert(QStringLiteral("CODIGO_NATUREZA_OPERACAO"), 0.0);
+                params.insert(QStringLiteral("SUB_NIVEL"), 1.0);
+                if (query == QLatin1String("Q_Divergencias"))
+                    params.insert(QStringLiteral("TIPO"), 1.0);
+                const QString sql = karvo::apuracaosaida::designSql(query).join(QLatin1Char('\n'));
+                const Timing t = bestOf(db, sql, params);
+                std::printf("%-20s %-34s %8lld %10.1f %10.1f %7.2f\n", qPrintable(query), qPrintable(label), t.rows,
+                            t.ms, scan.ms, scan.ms > 0 ? t.ms / scan.ms : 0.0);
                 std::fflush(stdout);
             }
         }
