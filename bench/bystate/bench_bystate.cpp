@@ -270,7 +270,7 @@ int main(int argc, char **argv)
         // company 3 out.
         const QString exitScopeScan = QStringLiteral(
             "SELECT COUNT(*), SUM(N.VALOR_CONTABIL) FROM KARVO_FIS.V_NOTA_SAIDA_ICMS N "
-            "WHERE TRUNC(N.DATA_SAIDA_ENTRADA) BETWEEN :DATA_INICIAL AND :DATA_FINAL "
+            "WHERE N.DATA_SAIDA_ENTRADA >= :DATA_INICIAL AND N.DATA_SAIDA_ENTRADA < :DATA_FINAL + 1 "
             "AND N.CODIGO_EMPRESA IN (SELECT NUMERO FROM KARVO.CLAUSULA_IN WHERE CHAVE = 1)");
         std::printf("\n%-20s %-34s %8s %10s %10s %7s\n", "exits register", "scope (lines)", "rows", "ms", "scan ms",
                     "ratio");

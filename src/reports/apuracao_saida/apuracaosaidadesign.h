@@ -13,6 +13,11 @@
 // where the run splices its sales-order category condition on
 // CP.SEQUENCIAL_CATEGORIA_PEDIDO. q_divergencias has no placeholder: the
 // category list never restricts it.
+//
+// A period is written as a range on the date column ("N.DATA_SAIDA_ENTRADA >=
+// :DATA_INICIAL AND N.DATA_SAIDA_ENTRADA < :DATA_FINAL + 1"): the same lines as
+// TRUNC(N.DATA_SAIDA_ENTRADA) BETWEEN the two days, whatever their time of day,
+// but a range the database can look up in its date index.
 
 #include <QString>
 #include <QStringList>

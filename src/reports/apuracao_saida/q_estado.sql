@@ -52,7 +52,7 @@ SELECT /*PRG# 2128*/ Y.*,
                                KARVO_MAT.FORNECEDOR F
                          WHERE N.CODIGO_EMPRESA = E.CODIGO_EMPRESA
                            AND N.CODIGO_EMPRESA IN (SELECT NUMERO FROM KARVO.CLAUSULA_IN WHERE CHAVE = 1)
-                           AND TRUNC(N.DATA_SAIDA_ENTRADA) BETWEEN :DATA_INICIAL AND :DATA_FINAL
+                           AND N.DATA_SAIDA_ENTRADA >= :DATA_INICIAL AND N.DATA_SAIDA_ENTRADA < :DATA_FINAL + 1
                            AND N.SITUACAO_NOTA_SAIDA NOT IN ('C', 'R')
                            AND Z.CODIGO_NATUREZA_OPERACAO = N.CFOP
                            AND Z.ISENTA_VALOR_CONTABIL <> 1

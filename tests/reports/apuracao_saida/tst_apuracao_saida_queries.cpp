@@ -173,8 +173,8 @@ private Q_SLOTS:
             {nota(1), valor(2, 300, {{"DATA_EMISSAO", "2025-01-20 00:00:00"}, {"DATA_SAIDA_ENTRADA", "2025-02-03 00:00:00"}}),
              valor(3, 50, {{"DATA_EMISSAO", "2024-12-30 00:00:00"}, {"DATA_SAIDA_ENTRADA", "2025-01-02 00:00:00"}})},
             {"51|5102|PR|1050|100|12|20|30|2|7|1050"});
-        row("state: the ICMS total takes the emission date", "Q_Total_Estado",
-            {nota(1), valor(2, 300, {{"DATA_EMISSAO", "2025-01-20 00:00:00"}, {"DATA_SAIDA_ENTRADA", "2025-02-03 00:00:00"}}),
+        row("state: the ICMS total takes the emission date, at any time of the last day", "Q_Total_Estado",
+            {nota(1), valor(2, 300, {{"DATA_EMISSAO", "2025-01-31 18:30:00"}, {"DATA_SAIDA_ENTRADA", "2025-02-03 00:00:00"}}),
              valor(3, 50, {{"DATA_EMISSAO", "2024-12-30 00:00:00"}, {"DATA_SAIDA_ENTRADA", "2025-01-02 00:00:00"}})},
             {"1300|100|12|20|30|2"});
         row("state: the IPI total keeps the exit date", "Q_Total_Estado_IPI",
