@@ -5,10 +5,13 @@
 
 #include "reports/common/reportfixture.h"
 
+#include "common/formtest.h"
+
 #include "apuracaosaidafixture.h"
 
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
+#include "lookup/pesquisacategoria/pesquisacategoria.h"
 #include "platform/db/query.h"
 #include "platform/report/report.h"
 #include "reports/apuracao_saida/rel_apuracao_icms_saida.h"
@@ -118,6 +121,7 @@ private Q_SLOTS:
         for (const QPointer<Form> &w : std::as_const(m_windows))
             delete w.data();
         m_windows.clear();
+        Form::setModalDriver({});
         m_fx->errors.clear();
         reporttest::ReportFixture::takeMessages();
     }
@@ -148,6 +152,35 @@ private Q_SLOTS:
         QStringList expected = karvo::apuracaosaida::queryNames() << QStringLiteral("Q_Empresa");
         expected.sort();
         QCOMPARE(names, expected);
+    }
+
+    // F3 in the category memo opens the picker on the sales-order categories;
+    // the numbers confirmed there are added to the memo and kept in categoria.
+    void categoryPicker()
+    {
+        TF_Rel_Apuracao_Icms_Saida *w = make();
+        w->MemoCategorias->setPlainText(QStringLiteral("1"));
+        double filter = -1;
+        QStringList listed;
+        Form::setModalDriver([&](Form *form) {
+            auto *picker = qobject_cast<TF_PesquisaCategoria *>(form);
+            QVERIFY(picker);
+            filter = picker->categoria;
+            QAbstractItemModel *rows = picker->DS_Categoria;
+            for (int r = 0; r < rows->rowCount(); ++r)
+                listed << rows->index(r, 1).data().toString();
+            rows->setData(rows->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+            rows->setData(rows->index(2, 0), Qt::Checked, Qt::CheckStateRole);
+            picker->clickControl(picker->SpeedButton2);
+        });
+        w->setActiveControl(w->MemoCategorias);
+        formtest::press(w, Qt::Key_F3);
+        Form::setModalDriver({});
+        QCOMPARE(m_fx->errors, QStringList{});
+        QCOMPARE(filter, 1.0);
+        QCOMPARE(listed, (QStringList{"001 - Venda", "002 - Complemento", "003 - Fora do livro"}));
+        QCOMPARE(w->MemoCategorias->toPlainText(), QStringLiteral("1, 2, 3"));
+        QCOMPARE(w->categoria, QStringLiteral("2, 3"));
     }
 
     void categoryEntryRefused_data()
