@@ -10,7 +10,6 @@
 #include "platform/report/report.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -30,36 +29,7 @@ template <class T> T *control(QObject *window, const char *name)
     return w;
 }
 
-QString resourcePath(const QString &folder, const QString &name, const QString &suffix)
-{
-    const QString path = QStringLiteral(":/reports/%1/%2.%3").arg(folder, name, suffix);
-    if (name.isEmpty() || !QFile::exists(path))
-        throw karvo::Exception(QStringLiteral("Unknown design resource: %1/%2.%3").arg(folder, name, suffix));
-    return path;
-}
-
 } // namespace
-
-namespace karvo::apuracao {
-
-QStringList designSql(const QString &folder, const QString &name)
-{
-    QFile file(resourcePath(folder, name, QStringLiteral("sql")));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot read %1").arg(file.fileName()));
-    QString text = QString::fromUtf8(file.readAll());
-    text.remove(u'\r');
-    while (text.endsWith(u'\n'))
-        text.chop(1);
-    return text.split(u'\n');
-}
-
-QString layoutPath(const QString &folder, const QString &name)
-{
-    return resourcePath(folder, name, QStringLiteral("xml"));
-}
-
-} // namespace karvo::apuracao
 
 TApuracaoReportWindow::TApuracaoReportWindow(karvo::reports::Register which, const QString &searchTag,
                                              const QString &movement, QWidget *parent)
