@@ -2,7 +2,6 @@
 
 #include "ui_pesquisaglobal5.h"
 
-#include "frame/bases/toolbarframe.h"
 #include "lookup/pesquisaglobal5/searchtext.h"
 
 #include "platform/app/application.h"
@@ -135,13 +134,10 @@ void TF_PesquisaGlobal5::B_LocalizaClick(QObject *)
 {
     karvo::HourglassCursor hourglass;
 
-    karvo::lookup::LetterCase letterCase = karvo::lookup::LetterCase::AsTyped;
-    if (ui->RadioMaiuscula->isChecked())
-        letterCase = karvo::lookup::LetterCase::Upper;
-    else if (ui->RadioMinuscula->isChecked())
-        letterCase = karvo::lookup::LetterCase::Lower;
-    karvo::lookup::setSearchCondition(*Query, ui->ComboBox1->currentText(), letterCase, ui->Word_Search->text(),
-                                      ui->ComboBox2->currentText());
+    karvo::lookup::setSearchCondition(
+        *Query, ui->ComboBox1->currentText(),
+        karvo::lookup::letterCaseOf(ui->RadioMaiuscula->isChecked(), ui->RadioMinuscula->isChecked()),
+        ui->Word_Search->text(), ui->ComboBox2->currentText());
     Query->open();
 
     // Count the rows, but only as far as telling one from several.
@@ -181,15 +177,7 @@ void TF_PesquisaGlobal5::DBGrid1DblClick(QObject *)
 
 void TF_PesquisaGlobal5::DBGrid1TitleClick(QObject *, int Column)
 {
-    karvo::HourglassCursor hourglass;
-
-    const int fieldIndex = DataSource1->fieldIndex(Column);
-    if (fieldIndex < 0 || !Query->isActive())
-        return;
-    const QString fieldName = Query->field(fieldIndex).fieldName();
-
-    karvo::frame::setOrderBy(*Query, fieldName);
-    Query->open();
+    karvo::lookup::orderByColumn(*DataSource1, Column);
 }
 
 void TF_PesquisaGlobal5::QueryAfterOpen(QObject *)

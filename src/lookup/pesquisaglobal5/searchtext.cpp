@@ -1,7 +1,10 @@
 #include "lookup/pesquisaglobal5/searchtext.h"
 
+#include "frame/bases/toolbarframe.h"
+#include "platform/app/application.h"
 #include "platform/app/exception.h"
 #include "platform/db/query.h"
+#include "platform/db/querymodel.h"
 
 namespace karvo::lookup {
 
@@ -13,6 +16,13 @@ QString whereMarker()
 QString orderByMarker()
 {
     return QStringLiteral("/* Clausula ORDER BY */");
+}
+
+LetterCase letterCaseOf(bool upper, bool lower)
+{
+    if (upper)
+        return LetterCase::Upper;
+    return lower ? LetterCase::Lower : LetterCase::AsTyped;
 }
 
 QString quotedIdentifier(const QString &name)
@@ -79,6 +89,17 @@ void setSearchCondition(Query &query, const QString &fieldName, LetterCase lette
     }
     query.insertSqlLine(w, whereMarker());
     query.insertSqlLine(w + 1, QStringLiteral("WHERE ") + expression + QLatin1Char(' ') + comparison(operador, value));
+}
+
+void orderByColumn(QueryModel &model, int column)
+{
+    HourglassCursor hourglass;
+    Query *query = model.query();
+    const int fieldIndex = model.fieldIndex(column);
+    if (!query || fieldIndex < 0 || !query->isActive())
+        return;
+    frame::setOrderBy(*query, query->field(fieldIndex).fieldName());
+    query->open();
 }
 
 } // namespace karvo::lookup

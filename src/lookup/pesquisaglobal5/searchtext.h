@@ -18,6 +18,7 @@
 
 namespace karvo {
 class Query;
+class QueryModel;
 }
 
 namespace karvo::lookup {
@@ -29,6 +30,10 @@ QString orderByMarker();   // "/* Clausula ORDER BY */"
 // How the search compares letters: both sides in upper case, both in lower
 // case, or as typed.
 enum class LetterCase { Upper, Lower, AsTyped };
+
+// The letter case chosen by the dialogs' three radio buttons ("&Maiúsculas",
+// "Mi&núsculas", "&Idêntico").
+LetterCase letterCaseOf(bool upper, bool lower);
 
 // A column name as a quoted identifier: "name" with embedded " doubled.
 QString quotedIdentifier(const QString &name);
@@ -52,5 +57,11 @@ QStringList wrappedStatement(const QString &sql);
 // karvo::Exception when the markers are missing.
 void setSearchCondition(Query &query, const QString &fieldName, LetterCase letterCase, const QString &word,
                         const QString &operador);
+
+// The title click of the search dialogs: orders the query behind `model` by
+// the field shown in `column` (karvo::frame::setOrderBy) and opens it again,
+// under the hourglass cursor. Nothing happens for a closed query or a column
+// without a field.
+void orderByColumn(QueryModel &model, int column);
 
 } // namespace karvo::lookup

@@ -250,8 +250,7 @@ void Production::produceReport(Report *report, Sink &sink, double xOffset)
     const bool top = report == m_top;
     if (firing(sink))
         report->fireBeforePrint();
-    // The first page header already stands on the first row (a header field
-    // of the report's own pipeline shows it on page 1 as on the later pages).
+    // The first page header already stands on the first row.
     run.rows.current = run.rows.rows.isEmpty() ? -1 : 0;
     if (top)
         m_pages->startPage();

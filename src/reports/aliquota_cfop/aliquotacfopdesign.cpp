@@ -12,12 +12,12 @@ const QString kFolder = QStringLiteral("aliquota_cfop");
 
 QStringList designSql(const QString &name)
 {
-    return reports::designSqlLines(kFolder, name);
+    return reports::designSqlIn(kFolder, name);
 }
 
 QString layoutPath(const QString &name)
 {
-    return reports::designLayoutPath(kFolder, name);
+    return reports::layoutPathIn(kFolder, name);
 }
 
 CfopList parseCfopList(const QString &text)

@@ -1,21 +1,21 @@
 #pragma once
-// Design texts (queries) and layouts of the report windows, compiled in as Qt
-// resources under ":/reports/<folder>/": "<name>.sql" and "<name>.xml".
+// The design texts (.sql) and layouts (.xml) of a report window, compiled in as
+// Qt resources under ":/reports/<folder>/" (the window's own folder).
 
 #include <QString>
 #include <QStringList>
 
 namespace karvo::reports {
 
-// The design text of a query as lines (no trailing empty line), e.g.
-// designSqlLines("detalhamento_uf", "entrada_q_geral"). Throws
-// karvo::Exception for an unknown name.
-QStringList designSqlLines(const QString &folder, const QString &name);
+// The design text of a query as lines, e.g. designSqlIn("apuracao_saida",
+// "q_geral") reads ":/reports/apuracao_saida/q_geral.sql". Line ends are
+// normalised and trailing empty lines dropped. Throws karvo::Exception for a
+// resource that does not exist.
+QStringList designSqlIn(const QString &folder, const QString &name);
 
-// Resource path of a layout (for Report::load), e.g.
-// designLayoutPath("aliquota_cfop", "rb_aliquota") ->
-// ":/reports/aliquota_cfop/rb_aliquota.xml". Throws karvo::Exception for an
-// unknown name.
-QString designLayoutPath(const QString &folder, const QString &name);
+// Resource path of a layout, e.g. layoutPathIn("apuracao_saida", "rb_geral") ->
+// ":/reports/apuracao_saida/rb_geral.xml". Throws karvo::Exception for a
+// resource that does not exist.
+QString layoutPathIn(const QString &folder, const QString &name);
 
 } // namespace karvo::reports

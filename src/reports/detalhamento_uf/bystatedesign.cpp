@@ -10,12 +10,12 @@ const QString kFolder = QStringLiteral("detalhamento_uf");
 
 QStringList designSql(const QString &name)
 {
-    return reports::designSqlLines(kFolder, name);
+    return reports::designSqlIn(kFolder, name);
 }
 
 QString layoutPath(const QString &name)
 {
-    return reports::designLayoutPath(kFolder, name);
+    return reports::layoutPathIn(kFolder, name);
 }
 
 } // namespace karvo::bystate

@@ -69,13 +69,13 @@ private Q_SLOTS:
     void decimalZeroSumReadsZero();
     void keepTogether_data();
     void keepTogether();
-    void pageHeaderFieldsReadTheRowOfTheirPage();
     void memoStretchesItsBand();
     void eventsRunOncePerPageInOrder();
     void subReportPrintsRowsAndRunningSums();
     void subReportFlowsAcrossPages();
     void hiddenElementsGiveTheirRowsBack();
     void handlersSetCaptionsAndVisibility();
+    void pageHeaderStandsOnTheCurrentRow();
     void dataFieldFormats_data();
     void dataFieldFormats();
     void pdfReadsBackInOrder();
@@ -180,30 +180,6 @@ void TestReport::keepTogether()
     // Every page starts with its header.
     for (const Page &page : report->pages())
         QCOMPARE(page.texts().value(0), QStringLiteral("Header"));
-}
-
-// A field of the report's own pipeline in the page header shows the row the
-// page starts with, on the first page as on the later ones.
-void TestReport::pageHeaderFieldsReadTheRowOfTheirPage()
-{
-    auto report = Report::fromXml(R"(<report name="RB_Header" pipeline="rows">
-      <page paper="custom" width="100" height="60" top="5" bottom="5" left="5" right="5"/>
-      <pageHeader name="header" height="5">
-        <dbText name="headerName" left="0" top="0" width="40" height="4" field="NAME"/>
-      </pageHeader>
-      <detail name="detail" height="5">
-        <dbText name="name" left="40" top="0" width="40" height="4" field="NAME"/>
-      </detail>
-    </report>)");
-    MemoryPipeline data({"NAME"});
-    for (int i = 1; i <= 12; ++i)
-        data.addRow({QString("row%1").arg(i)});
-    report->setPipeline("rows", &data);
-    report->generate();
-    QCOMPARE(report->pageCount(), 2);
-    // 9 detail bands of 5 mm fit below the header.
-    QCOMPARE(report->pages().at(0).texts().mid(0, 2), (QStringList{"row1", "row1"}));
-    QCOMPARE(report->pages().at(1).texts().mid(0, 2), (QStringList{"row10", "row10"}));
 }
 
 // ------------------------------------------------------------------ stretching memo
@@ -465,6 +441,23 @@ void TestReport::handlersSetCaptionsAndVisibility()
     report->band("ppTitleBand1")->setBeforePrintHook([&](QObject *) { ++titles; });
     report->generate();
     QCOMPARE(titles, 1);
+}
+
+// A page header reads the report's own pipeline on the row it stands on: the
+// first row on page 1 (a one-row layout prints that row's data in its header).
+void TestReport::pageHeaderStandsOnTheCurrentRow()
+{
+    auto report = Report::fromXml(R"(<report name="RB_Vazio" pipeline="rows">
+  <page paper="A4" orientation="portrait" top="10" bottom="10" left="10" right="10"/>
+  <pageHeader height="6"><dbText field="NAME" left="0" top="0" width="50" height="5"/></pageHeader>
+  <detail height="250"><label caption="detalhe" left="0" top="0" width="50" height="5"/></detail>
+</report>)");
+    MemoryPipeline data({"NAME"}, {{"Alfa"}, {"Beta"}});
+    report->setPipeline("rows", &data);
+    report->generate();
+    QCOMPARE(report->pageCount(), 2);
+    QCOMPARE(report->pages().at(0).texts().value(0), QStringLiteral("Alfa"));
+    QCOMPARE(report->pages().at(1).texts().value(0), QStringLiteral("Beta"));
 }
 
 // ------------------------------------------------------------------ formats
