@@ -104,6 +104,20 @@ karvo::report::Report *TApuracaoReportWindow::loadLayout(const QString &path)
     return layout;
 }
 
+void TApuracaoReportWindow::loadLayouts(const QString &folder)
+{
+    const auto layout = [this, &folder](const char *name) {
+        return loadLayout(karvo::reports::layoutPathIn(folder, QLatin1String(name)));
+    };
+    RB_Geral = layout("rb_geral");
+    RB_GeralIPI = layout("rb_geralipi");
+    RB_Estado = layout("rb_estado");
+    RB_EstadoIPI = layout("rb_estadoipi");
+    RB_Aliquota = layout("rb_aliquota");
+    RB_AliquotaIPI = layout("rb_aliquotaipi");
+    RB_Vazio = layout("rb_vazio");
+}
+
 karvo::report::Report *TApuracaoReportWindow::registerLayout(Option option, bool ipi) const
 {
     switch (option) {

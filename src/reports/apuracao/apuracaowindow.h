@@ -24,9 +24,10 @@
 //   - calls setUpControls() after its setupUi;
 //   - creates its queries with addQuery() (the design text is kept for the
 //     window's life, resetToDesign() puts it back before a run splices into it);
-//   - loads its layouts with loadLayout(): every query of the window is then a
-//     pipeline of the layout under the query's own name, and the layout's
-//     handlers are the window's slots of those names;
+//   - loads its seven layouts with loadLayouts() (each through loadLayout()):
+//     every query of the window is then a pipeline of the layout under the
+//     query's own name, and the layout's handlers are the window's slots of
+//     those names;
 //   - writes its run handler (EmitirRelatorio) with the steps below, and its
 //     print-time handlers with fillRegisterHeader(), fillEmptyHeader() and
 //     fillSummary() on its own label names (LayoutNames).
@@ -180,6 +181,10 @@ protected:
     // Loads a layout owned by the window; every query made with addQuery is a
     // pipeline of it under the query's name.
     karvo::report::Report *loadLayout(const QString &path);
+    // Loads RB_Geral, RB_GeralIPI, RB_Estado, RB_EstadoIPI, RB_Aliquota,
+    // RB_AliquotaIPI and RB_Vazio from the window's resource folder
+    // (":/reports/<folder>/rb_geral.xml" ... "rb_vazio.xml").
+    void loadLayouts(const QString &folder);
 
     // The register layout of the option and tax.
     karvo::report::Report *registerLayout(Option option, bool ipi) const;

@@ -89,16 +89,7 @@ TF_Rel_Apuracao_Icms::TF_Rel_Apuracao_Icms(QWidget *parent)
     Q_Total_Aliquota = addQuery(QStringLiteral("Q_Total_Aliquota"), design("q_total"));
     Q_Divergencias = addQuery(QStringLiteral("Q_Divergencias"), design("q_divergencias"));
 
-    const auto layout = [this](const char *name) {
-        return loadLayout(karvo::apuracao::layoutPath(kFolder, QLatin1String(name)));
-    };
-    RB_Geral = layout("rb_geral");
-    RB_GeralIPI = layout("rb_geralipi");
-    RB_Estado = layout("rb_estado");
-    RB_EstadoIPI = layout("rb_estadoipi");
-    RB_Aliquota = layout("rb_aliquota");
-    RB_AliquotaIPI = layout("rb_aliquotaipi");
-    RB_Vazio = layout("rb_vazio");
+    loadLayouts(kFolder);
 }
 
 TF_Rel_Apuracao_Icms::~TF_Rel_Apuracao_Icms()

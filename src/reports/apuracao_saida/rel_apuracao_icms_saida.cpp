@@ -8,7 +8,6 @@
 #include "platform/report/report.h"
 #include "reports/apuracao_saida/apuracaosaidadesign.h"
 #include "reports/common/createwindow.h"
-#include "reports/common/designresource.h"
 
 #include "ui_tf_rel_apuracao_icms_saida.h"
 
@@ -96,16 +95,7 @@ TF_Rel_Apuracao_Icms_Saida::TF_Rel_Apuracao_Icms_Saida(QWidget *parent)
     Q_Total_Aliquota_IPI = query("Q_Total_Aliquota_IPI");
     Q_Divergencias = query("Q_Divergencias");
 
-    const auto layout = [this](const char *name) {
-        return loadLayout(karvo::reports::layoutPathIn(QStringLiteral("apuracao_saida"), QLatin1String(name)));
-    };
-    RB_Geral = layout("rb_geral");
-    RB_GeralIPI = layout("rb_geralipi");
-    RB_Estado = layout("rb_estado");
-    RB_EstadoIPI = layout("rb_estadoipi");
-    RB_Aliquota = layout("rb_aliquota");
-    RB_AliquotaIPI = layout("rb_aliquotaipi");
-    RB_Vazio = layout("rb_vazio");
+    loadLayouts(QStringLiteral("apuracao_saida"));
 }
 
 TF_Rel_Apuracao_Icms_Saida::~TF_Rel_Apuracao_Icms_Saida()
