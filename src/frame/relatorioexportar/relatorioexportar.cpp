@@ -1,5 +1,6 @@
 #include "frame/relatorioexportar/relatorioexportar.h"
 
+#include "frame/bases/toolbarframe.h"
 #include "frame/printform/printform5.h"
 #include "platform/app/application.h"
 #include "platform/app/messages.h"
@@ -24,6 +25,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *parent)
     Label11 = ui->Label11;
     caminho = ui->caminho;
     b_arquivo = ui->b_arquivo;
+    B_Localiza->setIcon(karvo::frame::glyph(QStringLiteral("exportar")));   // it saves here, it does not search
 }
 
 TF_RelatorioExportar::~TF_RelatorioExportar()
