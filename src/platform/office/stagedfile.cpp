@@ -17,7 +17,9 @@ namespace karvo::office {
 StagedFile::StagedFile(const QString &target) : m_target(target)
 {
     const QFileInfo info(target);
-    QTemporaryFile reserve(info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
+    // The hidden name stays within the length a file name may have.
+    QTemporaryFile reserve(
+        info.absoluteDir().filePath(QStringLiteral(".") + info.fileName().left(200) + QStringLiteral(".XXXXXX")));
     reserve.setAutoRemove(false);
     if (!reserve.open())
         throw Exception(QStringLiteral("Cannot write beside \"%1\": %2").arg(target, reserve.errorString()));

@@ -132,6 +132,14 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("none"))));
     }
 
+    void longestFileName()
+    {
+        // The file staged beside it needs a name of its own that fits too.
+        const QString file = path(QString(250, u'r') + QStringLiteral(".xlsx"));
+        Workbook().save(file);
+        QVERIFY(xlsxtest::readXlsx(file).ok);
+    }
+
     void sheetNames_data()
     {
         QTest::addColumn<QString>("wanted");
