@@ -9,6 +9,7 @@
 #include "platform/app/formats.h"
 #include "platform/app/messages.h"
 #include "platform/forms/form.h"
+#include "platform/office/stagedfile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace karvo {
 
@@ -260,7 +262,8 @@ bool written(const QString &path)
 // An error that has already been written to stderr.
 struct AlreadyReported {};
 
-void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStringList &hookErrors, QStringList &rowsFiles)
+void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStringList &hookErrors, QStringList &rowsFiles,
+               std::unique_ptr<office::StagedFile> &workbook)
 {
     // An error that a control's handler handed to the application object ends
     // the run after the step that raised it.
@@ -291,6 +294,10 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
     reportWindow->batchOutput.pdfPath = request.pdfPath;
     reportWindow->batchOutput.rowsPath = request.rowsPath;
     reportWindow->batchOutput.rowsDir = request.rowsDir;
+    if (!request.xlsxPath.isEmpty()) {
+        workbook = std::make_unique<office::StagedFile>(request.xlsxPath);
+        reportWindow->batchOutput.xlsxPath = workbook->path();
+    }
     reportWindow->batchOutput.progress = request.progress;
     window->clickControl(QStringLiteral("B_Imprime"));
     rowsFiles = reportWindow->batchOutput.rowsFiles;
@@ -333,9 +340,10 @@ BatchStatus renderReport(const BatchRequest &request)
     BatchScope scope;
     QPointer<Form> window;
     QStringList rowsFiles;   // written into request.rowsDir
+    std::unique_ptr<office::StagedFile> workbook;   // discarded unless the run succeeds
     BatchStatus status = BatchStatus::Written;
     try {
-        runWindow(request, window, scope.errors, rowsFiles);
+        runWindow(request, window, scope.errors, rowsFiles, workbook);
     } catch (const AlreadyReported &) {
         status = BatchStatus::Failed;
     } catch (const EAbort &) {
@@ -375,6 +383,16 @@ BatchStatus renderReport(const BatchRequest &request)
     if (status == BatchStatus::Written && !request.rowsDir.isEmpty() && rowsFiles.isEmpty()) {
         writeError(QStringLiteral("No rows were written to \"%1\".").arg(request.rowsDir));
         status = BatchStatus::Failed;
+    }
+    if (status == BatchStatus::Written && workbook) {
+        try {
+            if (!written(workbook->path()))
+                throw Exception(QStringLiteral("The workbook was not written to \"%1\".").arg(request.xlsxPath));
+            workbook->commit();
+        } catch (const std::exception &error) {
+            writeError(textOf(error));
+            status = BatchStatus::Failed;
+        }
     }
     // A failed run leaves no file that could pass for its result.
     if (status != BatchStatus::Written) {

@@ -14,6 +14,7 @@
 #include "platform/forms/keys.h"
 #include "platform/report/elements.h"
 #include "platform/report/report.h"
+#include "reports/common/reportworkbook.h"
 #include "reports/common/rowscsv.h"
 
 #include <QLabel>
@@ -195,6 +196,8 @@ void showOrPrint(TF_Print_Form5 *window, QObject *Sender, report::Report *report
             writeRowsCsv(*rows, batch.rowsPath);
         if (!batch.rowsDir.isEmpty())
             window->batchOutput.rowsFiles = writeOpenQueries(window, batch.rowsDir);
+        if (!batch.xlsxPath.isEmpty())
+            writeReportWorkbook(*report, batch.xlsxPath);
         return;
     }
 
