@@ -11,7 +11,8 @@
 // two scopes, each next to a plain scan of the same rows: COUNT and SUM of
 // VALOR_CONTABIL of the entry lines of the scope's companies and period.
 //
-// usage: bench_bystate [NOTE_LINES]
+// usage: bench_bystate [NOTE_LINES] [--register-only]
+//   --register-only  times the entries register's queries only
 
 #include "hostdb/hostdb.h"
 #include "platform/db/engine/oracleengine.h"
@@ -130,7 +131,9 @@ QString joinCodes(const std::vector<int> &codes)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    QStringList args = app.arguments().mid(1);
+    const bool registerOnly = args.removeAll(QStringLiteral("--register-only")) > 0;
+    const int lines = !args.isEmpty() ? args.first().toInt() : 1000000;
     QDir().mkpath(QStringLiteral(KARVO_BENCH_CACHE_DIR));
     // Same file name as bench_hostdb: either bench reuses the other's database.
     const QString path = QStringLiteral(KARVO_BENCH_CACHE_DIR "/hostdb-%1-seed1.sqlite").arg(lines);
@@ -188,6 +191,8 @@ int main(int argc, char **argv)
         // Confirm once why company 3 is left out of the exits' year run.
         stageCompanies(db, granted);
         for (const char *design : {"saida_q_geral", "saida_q_natureza"}) {
+            if (registerOnly)
+                break;
             const QString sql = karvo::bystate::designSql(QString::fromLatin1(design)).join(QLatin1Char('\n'));
             try {
                 runOnce(db, sql,
@@ -203,6 +208,8 @@ int main(int argc, char **argv)
         std::printf("\n%-20s %-34s %8s %10s %10s %7s\n", "query", "scope", "rows", "ms", "scan ms", "ratio");
         for (const Scope &scope : scopes) {
             for (const char *design : designs) {
+                if (registerOnly)
+                    break;
                 const bool exits = qstrncmp(design, "saida", 5) == 0;
                 std::vector<int> companies{1};
                 QString label = QString::fromLatin1(scope.label);
@@ -261,7 +268,8 @@ int main(int argc, char **argv)
             }
         }
 
-        std::printf("\nall figures best of %d runs; scans are COUNT(*) and SUM(VALOR_CONTABIL) over the whole view.\n"
+        std::printf("\nall figures best of %d runs; the by-state scans are COUNT(*) and SUM(VALOR_CONTABIL) over the\n"
+                    "whole view, the register's over the entry lines of the scope's companies and period.\n"
                     "Exit queries over the year leave company %d out: its July 2025 has a note with two property\n"
                     "states (ORA-01427 by design of the demo).\n",
                     kRuns, kFaultyCompany);

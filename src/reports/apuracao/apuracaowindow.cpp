@@ -8,9 +8,9 @@
 #include "platform/db/query.h"
 #include "platform/report/elements.h"
 #include "platform/report/report.h"
+#include "reports/common/designresource.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -30,33 +30,18 @@ template <class T> T *control(QObject *window, const char *name)
     return w;
 }
 
-QString resourcePath(const QString &folder, const QString &name, const QString &suffix)
-{
-    const QString path = QStringLiteral(":/reports/%1/%2.%3").arg(folder, name, suffix);
-    if (name.isEmpty() || !QFile::exists(path))
-        throw karvo::Exception(QStringLiteral("Unknown design resource: %1/%2.%3").arg(folder, name, suffix));
-    return path;
-}
-
 } // namespace
 
 namespace karvo::apuracao {
 
 QStringList designSql(const QString &folder, const QString &name)
 {
-    QFile file(resourcePath(folder, name, QStringLiteral("sql")));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot read %1").arg(file.fileName()));
-    QString text = QString::fromUtf8(file.readAll());
-    text.remove(u'\r');
-    while (text.endsWith(u'\n'))
-        text.chop(1);
-    return text.split(u'\n');
+    return reports::designSql(folder, name);
 }
 
 QString layoutPath(const QString &folder, const QString &name)
 {
-    return resourcePath(folder, name, QStringLiteral("xml"));
+    return reports::layoutPath(folder, name);
 }
 
 } // namespace karvo::apuracao

@@ -67,8 +67,9 @@ namespace karvo::apuracao {
 
 // The design text of a query compiled in as a resource, as lines:
 // designSql("apuracao_entrada", "q_geral") reads
-// ":/reports/apuracao_entrada/q_geral.sql". Throws karvo::Exception for an
-// unknown resource.
+// ":/reports/apuracao_entrada/q_geral.sql" (karvo::reports::designSql of
+// reports/common/designresource.h). Throws karvo::Exception for an unknown
+// resource.
 QStringList designSql(const QString &folder, const QString &name);
 
 // The resource path of a layout (for Report::load), e.g.
