@@ -39,3 +39,34 @@ inline QStringList columnTexts(const QAbstractItemModel *model, int column)
 }
 
 } // namespace pickertest
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace pickertest {
+
+// A click on the title of a grid's column (by its title text).
+inline void clickTitle(QTableView *grid, const QString &title)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == title) {
+            const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            return;
+        }
+    }
+    qFatal("no column titled %s", qPrintable(title));
+}
+
+// The texts of the grid's column with that title, top to bottom.
+inline QStringList columnTexts(const QAbstractItemModel *model, const QString &title)
+{
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal).toString() == title)
+            return columnTexts(model, c);
+    }
+    return {};
+}
+
+} // namespace pickertest

@@ -79,6 +79,16 @@ void TF_PesquisaGlobal2::FormShow(QObject *)
         setActiveControl(ui->Word_Search);
 }
 
+void TF_PesquisaGlobal2::setVisible(bool visible)
+{
+    Form::setVisible(visible);
+    // Showing a dialog hands the focus to its focused control as if by Tab,
+    // which selects a line edit's text; unlike TF_PesquisaGlobal5 this dialog
+    // leaves the word unselected.
+    if (visible && focusWidget() == ui->Word_Search)
+        ui->Word_Search->deselect();
+}
+
 void TF_PesquisaGlobal2::B_OKClick(QObject *)
 {
     setModalResult(karvo::mrOk);

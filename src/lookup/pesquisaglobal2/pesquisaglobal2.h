@@ -59,6 +59,8 @@ public:
     karvo::Query *Query = nullptr;              // on the alias "Data_Base"
     karvo::QueryModel *DataSource1 = nullptr;   // the grid's rows
 
+    void setVisible(bool visible) override;
+
 public Q_SLOTS:
     void FormShow(QObject *Sender);
     void B_OKClick(QObject *Sender);

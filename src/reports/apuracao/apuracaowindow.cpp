@@ -8,7 +8,6 @@
 #include "platform/db/query.h"
 #include "platform/report/elements.h"
 #include "platform/report/report.h"
-#include "reports/common/designresource.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -31,20 +30,6 @@ template <class T> T *control(QObject *window, const char *name)
 }
 
 } // namespace
-
-namespace karvo::apuracao {
-
-QStringList designSql(const QString &folder, const QString &name)
-{
-    return reports::designSql(folder, name);
-}
-
-QString layoutPath(const QString &folder, const QString &name)
-{
-    return reports::layoutPath(folder, name);
-}
-
-} // namespace karvo::apuracao
 
 TApuracaoReportWindow::TApuracaoReportWindow(karvo::reports::Register which, const QString &searchTag,
                                              const QString &movement, QWidget *parent)

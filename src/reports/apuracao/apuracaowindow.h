@@ -37,6 +37,7 @@
 // totalling chosen), and the shared steps of reports/common/reportsteps.h.
 
 #include "frame/printform/printform5.h"
+#include "reports/common/designresource.h"
 #include "reports/common/reportsteps.h"
 
 #include <QHash>
@@ -67,14 +68,19 @@ namespace karvo::apuracao {
 
 // The design text of a query compiled in as a resource, as lines:
 // designSql("apuracao_entrada", "q_geral") reads
-// ":/reports/apuracao_entrada/q_geral.sql" (karvo::reports::designSql of
-// reports/common/designresource.h). Throws karvo::Exception for an unknown
-// resource.
-QStringList designSql(const QString &folder, const QString &name);
+// ":/reports/apuracao_entrada/q_geral.sql". Throws karvo::Exception for an
+// unknown resource.
+inline QStringList designSql(const QString &folder, const QString &name)
+{
+    return reports::designSqlIn(folder, name);
+}
 
 // The resource path of a layout (for Report::load), e.g.
 // layoutPath("apuracao_entrada", "rb_geral"); throws for an unknown one.
-QString layoutPath(const QString &folder, const QString &name);
+inline QString layoutPath(const QString &folder, const QString &name)
+{
+    return reports::layoutPathIn(folder, name);
+}
 
 } // namespace karvo::apuracao
 

@@ -11,14 +11,14 @@ namespace {
 QString resourcePath(const QString &folder, const QString &name, const QString &suffix)
 {
     const QString path = QStringLiteral(":/reports/%1/%2.%3").arg(folder, name, suffix);
-    if (name.isEmpty() || !QFile::exists(path))
-        throw Exception(QStringLiteral("Unknown design resource: %1/%2.%3").arg(folder, name, suffix));
+    if (folder.isEmpty() || name.isEmpty() || !QFile::exists(path))
+        throw Exception(QStringLiteral("Unknown report design resource: %1/%2.%3").arg(folder, name, suffix));
     return path;
 }
 
 } // namespace
 
-QStringList designSql(const QString &folder, const QString &name)
+QStringList designSqlIn(const QString &folder, const QString &name)
 {
     QFile file(resourcePath(folder, name, QStringLiteral("sql")));
     if (!file.open(QIODevice::ReadOnly))
@@ -30,7 +30,7 @@ QStringList designSql(const QString &folder, const QString &name)
     return text.split(u'\n');
 }
 
-QString layoutPath(const QString &folder, const QString &name)
+QString layoutPathIn(const QString &folder, const QString &name)
 {
     return resourcePath(folder, name, QStringLiteral("xml"));
 }

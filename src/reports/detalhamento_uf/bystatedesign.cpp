@@ -4,14 +4,18 @@
 
 namespace karvo::bystate {
 
+namespace {
+const QString kFolder = QStringLiteral("detalhamento_uf");
+}
+
 QStringList designSql(const QString &name)
 {
-    return reports::designSql(QStringLiteral("detalhamento_uf"), name);
+    return reports::designSqlIn(kFolder, name);
 }
 
 QString layoutPath(const QString &name)
 {
-    return reports::layoutPath(QStringLiteral("detalhamento_uf"), name);
+    return reports::layoutPathIn(kFolder, name);
 }
 
 } // namespace karvo::bystate
