@@ -27,7 +27,7 @@ public:
     Ui::TF_BatchReport ui;
     static inline int alive = 0;
     // What the run does when it is otherwise fine.
-    enum class Ending { Writes, Throws, WritesNothing };
+    enum class Ending { Writes, Throws, WritesNothing, WritesThenThrows };
     static inline Ending ending = Ending::Writes;
 
 public Q_SLOTS:
@@ -108,6 +108,8 @@ public Q_SLOTS:
                            rows.value(QStringLiteral("COPIA")).toString() + u'\n')
                               .toUtf8());
         }
+        if (ending == Ending::WritesThenThrows)
+            throw karvo::Exception(QStringLiteral("ORA-03113: end-of-file on communication channel"));
     }
 
 private:
