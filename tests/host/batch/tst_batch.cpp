@@ -252,6 +252,8 @@ private Q_SLOTS:
                                                << "Error: ORA-00942: table or view does not exist";
         QTest::newRow("the run writes nothing") << period << int(TF_BatchReport::Ending::WritesNothing) << failed
                                                 << "was not written";
+        QTest::newRow("the run writes the report but no rows") << period << int(TF_BatchReport::Ending::WritesNoRows)
+                                                               << failed << "The rows were not written";
         QTest::newRow("the run fails after writing its files")
             << period << int(TF_BatchReport::Ending::WritesThenThrows) << failed
             << "Error: ORA-03113: end-of-file on communication channel";
