@@ -144,6 +144,47 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(pdf));
     }
 
+    void exitsRegister_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("Icms, Geral") << QStringList{} << "Registro de Apuração do ICMS Saídas"
+                                     << QStringList{"Q_Divergencias.csv", "Q_Empresa.csv", "Q_Geral.csv",
+                                                    "Q_Total_Geral.csv"};
+        QTest::newRow("Ipi, Estado") << QStringList{"--set", "cxRadioGroup1=Ipi", "--set", "RadioButton4=1"}
+                                     << "Registro de Apuração do IPI Saídas"
+                                     << QStringList{"Q_Divergencias.csv", "Q_Empresa.csv", "Q_Estado_IPI.csv",
+                                                    "Q_Total_Estado_IPI.csv"};
+    }
+
+    // The exits register as the demo renders it: title, book and sheet, and the
+    // register, total and divergence queries of the tax and option in --rows-dir.
+    void exitsRegister()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QString, title);
+        QFETCH(QStringList, files);
+        const QString pdf = path(QStringLiteral("apuracao_saidas.pdf"));
+        const QString rowsDir = path(QStringLiteral("rows_saidas"));
+        QDir(rowsDir).removeRecursively();
+        const Result r = render(QStringList{"Ex_F_Rel_Apuracao_ICMS_Saida", "--db", m_db, "--company", "1",
+                                            "--set", "MemoEmpresa=1", "--set", "AdrockDateTimeEdit1=01/01/2025",
+                                            "--set", "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=2",
+                                            "--set", "Edit_Livro_Inicial=7", "--set", "CheckBox3=1", "--pdf", pdf,
+                                            "--rows-dir", rowsDir}
+                                + settings);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(QDir(rowsDir).entryList(QDir::Files, QDir::Name), files);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(content.contains(title), qPrintable(content));
+        QVERIFY2(QRegularExpression(QStringLiteral("Livro:\\s+007")).match(content).hasMatch(), qPrintable(content));
+        QVERIFY2(QRegularExpression(QStringLiteral("Folha:\\s+002")).match(content).hasMatch(), qPrintable(content));
+    }
+
     void rowsDirNotAFolder()
     {
         // --rows-dir that cannot be a folder: the run fails and leaves no PDF.
