@@ -117,8 +117,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("exportName");
         QTest::addColumn<QString>("window");   // the class of the window it opens; empty: none in this build
-        QTest::newRow("Ex_F_Rel_Apuracao_ICMS") << "Ex_F_Rel_Apuracao_ICMS" << "";
-        QTest::newRow("Ex_F_Rel_Apuracao_ICMS_Saida") << "Ex_F_Rel_Apuracao_ICMS_Saida" << "";
+        QTest::newRow("Ex_F_Rel_Apuracao_ICMS") << "Ex_F_Rel_Apuracao_ICMS" << "TF_Rel_Apuracao_Icms";
+        QTest::newRow("Ex_F_Rel_Apuracao_ICMS_Saida") << "Ex_F_Rel_Apuracao_ICMS_Saida" << "TF_Rel_Apuracao_Icms_Saida";
         QTest::newRow("Ex_F_Rel_Detalhamento_Entrada_UF")
             << "Ex_F_Rel_Detalhamento_Entrada_UF" << "TF_Rel_Detalhamento_Entrada_UF";
         QTest::newRow("Ex_F_Rel_Detalhamento_Saida_UF")

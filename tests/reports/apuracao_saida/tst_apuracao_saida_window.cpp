@@ -59,10 +59,7 @@ class TestApuracaoSaidaWindow : public QObject {
     {
         auto *w = Form::create<TF_Rel_Apuracao_Icms_Saida>();
         m_windows << w;
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w))
-            qWarning("window not active");
+        formtest::showActive(w);
         return w;
     }
 
