@@ -123,7 +123,7 @@ private Q_SLOTS:
             << "Ex_F_Rel_Detalhamento_Entrada_UF" << "TF_Rel_Detalhamento_Entrada_UF";
         QTest::newRow("Ex_F_Rel_Detalhamento_Saida_UF")
             << "Ex_F_Rel_Detalhamento_Saida_UF" << "TF_Rel_Detalhamento_Saida_UF";
-        QTest::newRow("Ex_F_AliquotaCFOPEntradaSaida") << "Ex_F_AliquotaCFOPEntradaSaida" << "";
+        QTest::newRow("Ex_F_AliquotaCFOPEntradaSaida") << "Ex_F_AliquotaCFOPEntradaSaida" << "TF_AliquotaCFOPEntradaSaida";
     }
 
     void windowExportThroughTheLauncher()
