@@ -83,9 +83,11 @@ private Q_SLOTS:
         fx->exec(QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(1); END;"));
         QCOMPARE(CurrentCompany(), QVariant(1));
 
+        // The server's clock, stopped at a known moment and moved by the offset.
+        fx->exec(QStringLiteral("INSERT INTO SYS.SETTINGS (NAME, VALUE) VALUES ('CLOCK_FIXED', '2024-12-13 14:05:09')"));
         const QDateTime server = ServerDateTime();
-        QVERIFY(server.isValid());
-        QVERIFY(qAbs(server.secsTo(QDateTime::currentDateTime())) < 120);
+        fx->exec(QStringLiteral("DELETE SYS.SETTINGS WHERE NAME = 'CLOCK_FIXED'"));
+        QCOMPARE(server, QDateTime(QDate(2024, 12, 13), QTime(14, 5, 9)));
     }
 
     void addToInList_data()

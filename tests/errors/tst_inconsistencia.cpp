@@ -171,11 +171,9 @@ private Q_SLOTS:
     // Company line and period line from the server's clock.
     void companyAndPeriod()
     {
-        const int offset = int(QDate::currentDate().daysTo(QDate(2024, 12, 13)));
-        fx->exec(QStringLiteral("INSERT INTO SYS.SETTINGS (NAME, VALUE) VALUES ('CLOCK_OFFSET_DAYS', :v)"),
-                 {{QStringLiteral("v"), QString::number(offset)}});
+        fx->exec(QStringLiteral("INSERT INTO SYS.SETTINGS (NAME, VALUE) VALUES ('CLOCK_FIXED', '2024-12-13 23:59:59')"));
         auto w = create();
-        fx->exec(QStringLiteral("DELETE FROM SYS.SETTINGS WHERE NAME = 'CLOCK_OFFSET_DAYS'"));
+        fx->exec(QStringLiteral("DELETE FROM SYS.SETTINGS WHERE NAME = 'CLOCK_FIXED'"));
         QCOMPARE(w->sPeriodoContabil, QStringLiteral("13/12/2024 a 13/12/2024"));
         QCOMPARE(w->sEmpresaContabil, QStringLiteral("COOPERATIVA SERRANA"));
     }

@@ -32,6 +32,15 @@ private:
     std::unique_ptr<karvo::HostSession> session;
     void *library = nullptr;
 
+    static QList<QWidget *> visibleWindows()
+    {
+        QList<QWidget *> shown;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shown << w;
+        return shown;
+    }
+
     QVariant value(const QString &sql)
     {
         QSqlQuery q = karvo::sql::OracleEngine::execute(session->database(), sql);
@@ -104,23 +113,48 @@ private Q_SLOTS:
         QCOMPARE(value(QStringLiteral("SELECT KARVO.PKG_KARVO.GET_EMPRESA FROM DUAL")).toInt(), 4);
     }
 
+    void windowExportThroughTheLauncher_data()
+    {
+        QTest::addColumn<QString>("exportName");
+        QTest::addColumn<QString>("window");   // the class of the window it opens; empty: none in this build
+        QTest::newRow("Ex_F_Rel_Apuracao_ICMS") << "Ex_F_Rel_Apuracao_ICMS" << "TF_Rel_Apuracao_Icms";
+        QTest::newRow("Ex_F_Rel_Apuracao_ICMS_Saida") << "Ex_F_Rel_Apuracao_ICMS_Saida" << "TF_Rel_Apuracao_Icms_Saida";
+        QTest::newRow("Ex_F_Rel_Detalhamento_Entrada_UF")
+            << "Ex_F_Rel_Detalhamento_Entrada_UF" << "TF_Rel_Detalhamento_Entrada_UF";
+        QTest::newRow("Ex_F_Rel_Detalhamento_Saida_UF")
+            << "Ex_F_Rel_Detalhamento_Saida_UF" << "TF_Rel_Detalhamento_Saida_UF";
+        QTest::newRow("Ex_F_AliquotaCFOPEntradaSaida") << "Ex_F_AliquotaCFOPEntradaSaida" << "TF_AliquotaCFOPEntradaSaida";
+    }
+
     void windowExportThroughTheLauncher()
     {
-        // Exports whose window is not in this build fail with a clear message
-        // instead of showing anything; the others open their window.
-        for (const char *name : kWindowExports) {
-            auto fn = reinterpret_cast<WindowFn>(dlsym(library, name));
-            try {
-                fn(0, 0);
-            } catch (const std::exception &e) {
-                QVERIFY2(QString::fromUtf8(e.what()).contains(QString::fromLatin1(name)), e.what());
-                continue;
-            }
-            bool visible = false;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                visible = visible || w->isVisible();
-            QVERIFY2(visible, name);
+        // Each export opens its own window, modeless; an export whose window
+        // is not in this build fails with a message naming it and shows nothing.
+        QFETCH(QString, exportName);
+        QFETCH(QString, window);
+        auto fn = reinterpret_cast<WindowFn>(dlsym(library, exportName.toLatin1().constData()));
+        QVERIFY(fn);
+        const QList<QWidget *> before = visibleWindows();
+        QString error;
+        try {
+            fn(0, 0);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
         }
+        QList<QWidget *> opened = visibleWindows();
+        for (QWidget *w : before)
+            opened.removeAll(w);
+
+        if (window.isEmpty()) {
+            QCOMPARE(error, QStringLiteral("The report window of \"%1\" is not part of this build.").arg(exportName));
+            QCOMPARE(opened.size(), 0);
+            return;
+        }
+        QCOMPARE(error, QString());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(QString::fromLatin1(opened.first()->metaObject()->className()), window);
+        opened.first()->close();   // a modeless report window only hides
+        QVERIFY(!opened.first()->isVisible());
     }
 
     void libExit()

@@ -66,6 +66,10 @@ private Q_SLOTS:
                                     << QStringList{"USER NAME="} << 1 << QStringList{};
         QTest::newRow("language not a number") << QList<Row>{{"*BDE*LANGUAGE", "en", 1}}
                                                << QStringList{"LANGUAGE=en"} << 1 << QStringList{};
+        QTest::newRow("language above the last falls back to 1") << QList<Row>{{"*BDE*LANGUAGE", "4", 1}}
+                                                                 << QStringList{"LANGUAGE=4"} << 1 << QStringList{};
+        QTest::newRow("language 0 falls back to 1") << QList<Row>{{"*BDE*LANGUAGE", "0", 1}}
+                                                    << QStringList{"LANGUAGE=0"} << 1 << QStringList{};
         QTest::newRow("star is no wildcard") << QList<Row>{{"xBDE*LANGUAGE", "3", 1}} << QStringList{} << 1
                                              << QStringList{"xBDE*LANGUAGE"};
         QTest::newRow("no rows") << QList<Row>{} << QStringList{} << 1 << QStringList{};

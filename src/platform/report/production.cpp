@@ -359,9 +359,11 @@ void Production::emitBand(Band *band, Sink &sink, double xOffset)
 {
     if (!band || !band->isVisible())
         return;
-    // A band that cannot shrink moves to the next page before its handlers
-    // run, so that they see the page it prints on.
-    if (!band->dynamicHeight() && band->height() > sink.remaining() + Eps && sink.pageHasBody()) {
+    // A band whose design height does not fit moves to the next page before
+    // its handlers run, so that they see the page it prints on (a page header
+    // runs before a summary's handlers, never after them). A dynamic band only
+    // shrinks when its handlers hide elements; it moves all the same.
+    if (band->height() > sink.remaining() + Eps && sink.pageHasBody()) {
         const auto elements = band->elements();
         const bool hasSubReport = std::any_of(elements.begin(), elements.end(), [](Element *e) {
             return qobject_cast<SubReport *>(e) != nullptr;

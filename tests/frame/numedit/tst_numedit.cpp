@@ -1,6 +1,7 @@
 // The numeric edit driven as a user drives it: focus moves, key strokes and
 // clicks in a real top-level window (offscreen), Brazilian format settings.
 
+#include "common/formtest.h"
 #include "frame/numedit/numedit.h"
 #include "platform/app/formats.h"
 #include "ui_numedit_form.h"
@@ -35,14 +36,6 @@ struct Form {
         window.resize(240, 90);
     }
 };
-
-bool showAndActivate(QWidget &window)
-{
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    return QTest::qWaitForWindowActive(&window);
-}
 
 // Keys as the table names them: one character, or a named key.
 void pressKey(QWidget *target, const QString &key)
@@ -113,7 +106,7 @@ private Q_SLOTS:
     void click();
     void alignmentPlacesText_data();
     void alignmentPlacesText();
-    void disabledTextIsGrey();
+    void disabledTextTakesTheSystemGreyText();
 
     void designerForm();
 
@@ -135,7 +128,8 @@ void TestNumEdit::initTestCase()
 void TestNumEdit::init()
 {
     m_form = std::make_unique<Form>();
-    QVERIFY(showAndActivate(m_form->window));
+    if (!formtest::showActive(&m_form->window))
+        return;
     // Showing gave the edit the focus as the first field; start outside it.
     m_form->other->setFocus(Qt::OtherFocusReason);
     QVERIFY(!m_form->edit->hasFocus());
@@ -183,6 +177,8 @@ void TestNumEdit::keyFilter_data()
     QTest::newRow("minus on zero") << 2 << "0,00" << 4 << 0 << "-" << "0,00" << 4 << false;
     QTest::newRow("minus replaces the whole text") << 0 << "15" << 0 << 2 << "-" << "-" << 1 << false;
     QTest::newRow("minus into an empty field") << 0 << "" << 0 << 0 << "-" << "-" << 1 << false;
+    QTest::newRow("digit into an empty field") << 0 << "" << 0 << 0 << "7" << "7" << 1 << false;
+    QTest::newRow("digit into an empty field with decimals") << 2 << "" << 0 << 0 << "7" << "7" << 1 << false;
     QTest::newRow("minus with part selected toggles") << 0 << "150" << 1 << 1 << "-" << "-150" << 2 << false;
 
     // Nothing in front of the minus sign.
@@ -396,11 +392,13 @@ void TestNumEdit::switchingWindowsIsNoExit()
 
     QWidget elsewhere;
     elsewhere.resize(100, 40);
-    QVERIFY(showAndActivate(elsewhere));
+    if (!formtest::showActive(&elsewhere))
+        return;
     QVERIFY(!edit->hasFocus());
     QCOMPARE(exited.count(), 0);
 
-    QVERIFY(showAndActivate(m_form->window));
+    if (!formtest::showActive(&m_form->window))
+        return;
     QVERIFY(edit->hasFocus());
     QCOMPARE(entered.count(), 1);
     QCOMPARE(exited.count(), 0);
@@ -417,7 +415,8 @@ void TestNumEdit::showingTheWindowEntersTheFirstField()
     form.edit->setDecimals(0);
     form.edit->setValue(1);
     QSignalSpy entered(form.edit, &TNumEdit::entered);
-    QVERIFY(showAndActivate(form.window));
+    if (!formtest::showActive(&form.window))
+        return;
     QVERIFY(form.edit->hasFocus());
     QCOMPARE(entered.count(), 1);
     QCOMPARE(form.edit->selectedText(), QStringLiteral("1"));
@@ -549,24 +548,30 @@ void TestNumEdit::alignmentPlacesText()
                                                    : Qt::AlignRight);
 }
 
-void TestNumEdit::disabledTextIsGrey()
+void TestNumEdit::disabledTextTakesTheSystemGreyText()
 {
+    // The system's grey-text colour is the palette's disabled text colour; red
+    // stands in for it here so that its pixels can be told apart.
     TNumEdit *edit = m_form->edit;
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Disabled, QPalette::Text, Qt::red);
     edit->setPalette(palette);
     edit->setDecimals(0);
     edit->setValue(888);
-    edit->setEnabled(false);
 
-    const QImage image = edit->grab().toImage();
-    bool red = false;
-    for (int x = 0; x < image.width() && !red; ++x)
-        for (int y = 0; y < image.height() && !red; ++y) {
-            const QColor c = image.pixelColor(x, y);
-            red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
-        }
-    QVERIFY(red);
+    const auto paintsRed = [edit] {
+        const QImage image = edit->grab().toImage();
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                    return true;
+            }
+        return false;
+    };
+    QVERIFY(!paintsRed());   // enabled: the normal text colour
+    edit->setEnabled(false);
+    QVERIFY(paintsRed());
 }
 
 // ------------------------------------------------------------------ forms

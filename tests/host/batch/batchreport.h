@@ -27,7 +27,7 @@ public:
     Ui::TF_BatchReport ui;
     static inline int alive = 0;
     // What the run does when it is otherwise fine.
-    enum class Ending { Writes, Throws, WritesNothing };
+    enum class Ending { Writes, Throws, WritesNothing, WritesThenThrows, WritesNoRows };
     static inline Ending ending = Ending::Writes;
 
 public Q_SLOTS:
@@ -98,7 +98,7 @@ public Q_SLOTS:
         report->setShowPrintDialog(false);
         report->setProgressCallback(batchOutput.progress);
         report->print();
-        if (!batchOutput.rowsPath.isEmpty()) {
+        if (!batchOutput.rowsPath.isEmpty() && ending != Ending::WritesNoRows) {
             QFile csv(batchOutput.rowsPath);
             if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw karvo::Exception(QStringLiteral("cannot write ") + batchOutput.rowsPath);
@@ -108,6 +108,8 @@ public Q_SLOTS:
                            rows.value(QStringLiteral("COPIA")).toString() + u'\n')
                               .toUtf8());
         }
+        if (ending == Ending::WritesThenThrows)
+            throw karvo::Exception(QStringLiteral("ORA-03113: end-of-file on communication channel"));
     }
 
 private:

@@ -100,6 +100,17 @@ class TestBatch : public QObject {
         return text.simplified();
     }
 
+    // The test window takes the place of the real one (start-up registers
+    // the windows of the build).
+    static void registerTestWindow()
+    {
+        karvo::registerReportWindow(kExport, [](QObject *owner) -> karvo::Form * {
+            auto *window = karvo::Form::create<TF_BatchReport>();
+            window->setOwner(owner);
+            return window;
+        });
+    }
+
     static void writeJunk(const QString &path)
     {
         QFile f(path);
@@ -111,17 +122,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("KARVO_CONFIG", "/nonexistent/karvo-reports.conf");
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext (poppler-utils) is not installed");
+        // The install step provides pdftotext: its absence is a failure.
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+                 "pdftotext (poppler-utils) is missing: run scripts/install-deps");
         QVERIFY(m_dir.isValid());
-        // The test window takes the place of the real one (start-up registers
-        // the windows of the build).
         karvo::startUp();
-        karvo::registerReportWindow(kExport, [](QObject *owner) -> karvo::Form * {
-            auto *window = karvo::Form::create<TF_BatchReport>();
-            window->setOwner(owner);
-            return window;
-        });
+        registerTestWindow();
         karvo::MessageService::setBatchMode(false);
         karvo::app()->setOnException([this](QObject *, const std::exception &error) {
             const auto *known = dynamic_cast<const karvo::Exception *>(&error);
@@ -246,6 +252,11 @@ private Q_SLOTS:
                                                << "Error: ORA-00942: table or view does not exist";
         QTest::newRow("the run writes nothing") << period << int(TF_BatchReport::Ending::WritesNothing) << failed
                                                 << "was not written";
+        QTest::newRow("the run writes the report but no rows") << period << int(TF_BatchReport::Ending::WritesNoRows)
+                                                               << failed << "The rows were not written";
+        QTest::newRow("the run fails after writing its files")
+            << period << int(TF_BatchReport::Ending::WritesThenThrows) << failed
+            << "Error: ORA-03113: end-of-file on communication channel";
     }
 
     void failures()
@@ -255,13 +266,16 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, message);
         TF_BatchReport::ending = TF_BatchReport::Ending(ending);
-        // A file of an earlier run never passes for this run's output.
+        // Files of an earlier run never pass for this run's output, and a
+        // failed run leaves none of its own.
         writeJunk(pdfPath());
+        writeJunk(rowsPath());
 
-        const Outcome out = run(settings);
+        const Outcome out = run(settings, kExport, true);
         QCOMPARE(int(out.status), status);
         QVERIFY2(out.stderrText.contains(message), qPrintable(out.stderrText));
         QVERIFY(!QFile::exists(pdfPath()));
+        QVERIFY(!QFile::exists(rowsPath()));
         // Nothing went to the application's own handler (which would show a window).
         QVERIFY2(m_hookErrors.isEmpty(), qPrintable(m_hookErrors.join(u'\n')));
     }
@@ -307,10 +321,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("exportName");
         QTest::addColumn<QString>("message");
-        QString missing;
-        for (const QString &name : karvo::reportExportNames())
-            if (missing.isEmpty() && !karvo::isReportWindowAvailable(name))
-                missing = name;
+        // An export whose window the build lacks (taken out for the run).
+        const QString missing = QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF");
         QTest::newRow("window not in this build")
             << missing << QStringLiteral("The report window of \"%1\" is not part of this build.").arg(missing);
         QTest::newRow("no such export") << "Ex_F_Nada" << "Unknown report export \"Ex_F_Nada\".";
@@ -320,9 +332,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, exportName);
         QFETCH(QString, message);
-        if (exportName.isEmpty())
-            QSKIP("every report window is part of this build");
+        karvo::registerReportWindow(exportName, {});   // no effect on an unknown export
         const Outcome out = run({}, exportName);
+        karvo::restoreReportWindows();
+        registerTestWindow();
         QCOMPARE(out.status, karvo::BatchStatus::Failed);
         QVERIFY2(out.stderrText.contains(QStringLiteral("Error: ") + message), qPrintable(out.stderrText));
     }

@@ -89,6 +89,10 @@ void TestFormats::formatFloat_data()
     QTest::newRow("below tie") << "0.00" << 0.0049 << "0,00";
     QTest::newRow("negative below tie") << "0.00" << -0.0049 << "0,00";
     QTest::newRow("carry to new digit") << "0.00" << 9.995 << "10,00";
+    QTest::newRow("carry to new digit from far behind") << "0.00" << 999.99996 << "1000,00";
+    QTest::newRow("amount carry to new digit and group") << amount << 999.99996 << "1.000,00";
+    QTest::newRow("unformatted carry to new digit") << "" << 0.9999999999999999 << "1";
+    QTest::newRow("unformatted carry to new whole digit") << "" << 99999.99999999999 << "100000";
     QTest::newRow("tiny") << "0.00" << 1e-300 << "0,00";
     QTest::newRow("one decimal") << "0.0" << 0.05 << "0,1";
 
@@ -149,6 +153,9 @@ void TestFormats::floatToStrF_data()
     QTest::newRow("too large for precision") << 1e20 << fixed << 15 << 2 << "1E20";
     QTest::newRow("general") << 1.5 << general << 15 << 0 << "1,5";
     QTest::newRow("general rounds to precision") << 2.0 / 3.0 << general << 4 << 0 << "0,6667";
+    QTest::newRow("general carry to new digit") << 0.9999999999999999 << general << 15 << 0 << "1";
+    QTest::newRow("fixed carry to new digit at the precision") << 999.99996 << fixed << 7 << 2 << "1000,00";
+    QTest::newRow("fixed carry to new digit at the decimals") << 999.99996 << fixed << 15 << 2 << "1000,00";
 }
 
 void TestFormats::floatToStrF()

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void keepTogether_data();
     void keepTogether();
     void memoStretchesItsBand();
+    void eventsRunOncePerPageInOrder_data();
     void eventsRunOncePerPageInOrder();
     void subReportPrintsRowsAndRunningSums();
     void subReportFlowsAcrossPages();
@@ -233,9 +234,18 @@ void TestReport::memoStretchesItsBand()
 
 // ------------------------------------------------------------------ events
 
+void TestReport::eventsRunOncePerPageInOrder_data()
+{
+    QTest::addColumn<bool>("dynamicSummary");
+    QTest::newRow("summary of fixed height") << false;
+    QTest::newRow("summary of dynamic height") << true;
+}
+
 void TestReport::eventsRunOncePerPageInOrder()
 {
+    QFETCH(bool, dynamicSummary);
     auto report = load("events.xml");
+    report->summaryBand()->setDynamicHeight(dynamicSummary);
     MemoryPipeline data({"NAME"});
     for (int i = 1; i <= 20; ++i)
         data.addRow({QString("row%1").arg(i)});
@@ -246,10 +256,13 @@ void TestReport::eventsRunOncePerPageInOrder()
         calls << QString("%1@%2:%3").arg(handler, sender->objectName()).arg(report->pageNo());
     });
     report->generate();
+    // 35 mm of body a page, 5 mm a row, the title on page 1: rows 1-6, 7-13
+    // and 14-20 fill three pages exactly, so the summary moves to page 4 and
+    // runs its handlers there, on the page it prints on.
     const int pages = report->pageCount();
-    QVERIFY(pages >= 3);
-    // 20 rows fill page 3 exactly: the summary moves to page 4 and runs its
-    // handlers there, on the page it prints on.
+    QCOMPARE(pages, 4);
+    QCOMPARE(pageOf(*report, "row20"), 3);
+    QCOMPARE(pageOf(*report, "Total"), 4);
 
     QStringList expectedOutline;
     QStringList outline;
@@ -505,8 +518,9 @@ void TestReport::dataFieldFormats()
 
 void TestReport::pdfReadsBackInOrder()
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        QSKIP("pdftotext is not installed");
+    // The install step provides pdftotext: its absence is a failure.
+    QVERIFY2(!QStandardPaths::findExecutable("pdftotext").isEmpty(),
+             "pdftotext (poppler-utils) is missing: run scripts/install-deps");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("relatorio.pdf");

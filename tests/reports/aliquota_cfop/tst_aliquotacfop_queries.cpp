@@ -8,9 +8,10 @@
 // ISENTAS, OUTRAS, SUBSTITUICAO. Listed amounts are rounded to 2 decimals,
 // subtotals (per CFOP of a register) and totals (per register) are not.
 //
-// Entry defaults (bystatefixture.h, rate 12 added here): accounting value
-// 1000, base 100.12346, ICMS 12.34567 (12.35 once rounded per line), exempt
-// 20.44448, other 30.66666, substitution 5.22227; company 1 reads its book
+// Entry amounts (set here over the defaults of bystatefixture.h, rate 12
+// added): accounting value 1000, base 100.12346, ICMS 12.34567 (12.35 once
+// rounded per line), exempt 20.44448, other 30.66666, substitution 5.22227,
+// poverty fund 4.11114, IPI 6.33339; company 1 reads its book
 // flag L as 0, company 2 (no parameters row) as 1. Exit defaults (rate 12 and
 // substitution 4.555 added here): accounting value 1000, base 100, ICMS 12,
 // exempt 20, other 30.
@@ -30,7 +31,9 @@ namespace {
 
 Doc ent(int nota, const Doc &over = {})
 {
-    Doc d{{"ALIQUOTA_ICMS", 12}};
+    Doc d{{"ALIQUOTA_ICMS", 12}, {"BASE_CALCULO_ICMS", 100.12346}, {"VALOR_ICMS", 12.34567},
+          {"VALOR_ICMS_ISENTAS", 20.44448}, {"VALOR_ICMS_OUTRAS", 30.66666}, {"VALOR_COMBATE_POBREZA", 4.11114},
+          {"VALOR_ICMS_ST", 5.22227}, {"VLR_IPI_ITEM", 6.33339}};
     for (auto it = over.begin(); it != over.end(); ++it)
         d.insert(it.key(), it.value());
     return entrada(nota, d);

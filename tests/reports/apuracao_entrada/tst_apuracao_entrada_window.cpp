@@ -66,10 +66,7 @@ class TestApuracaoEntradaWindow : public QObject {
     {
         auto *w = Form::create<TF_Rel_Apuracao_Icms>();
         m_windows << w;
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w))
-            qWarning("window not active");
+        formtest::showActive(w);
         return w;
     }
 

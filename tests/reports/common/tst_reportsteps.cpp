@@ -5,6 +5,7 @@
 
 #include "reportfixture.h"
 
+#include "common/formtest.h"
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
 #include "frame/printform/printform5.h"
@@ -119,10 +120,7 @@ class TestReportSteps : public QObject {
     {
         if (!m_window) {
             m_window = Form::create<TF_StepsWindow>();
-            m_window->show();
-            m_window->activateWindow();
-            if (!QTest::qWaitForWindowActive(m_window))
-                qWarning("window not active");
+            formtest::showActive(m_window);
         }
         return m_window;
     }

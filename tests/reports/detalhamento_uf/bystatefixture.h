@@ -246,17 +246,23 @@ public:
 
 private:
     // Entry defaults: company 1 (L = 0), plain category, origin "N", ICMS and
-    // IPI taxation type 1, supplier 100 (SC), amounts with five decimals so
-    // that rounding to four shows.
+    // IPI taxation type 1, supplier 100 (SC). Every amount the queries round
+    // lies exactly half-way at the place it is rounded to, so that only half
+    // away from zero on the decimal digits gives the expected figures: the
+    // ICMS is half a cent (12.385 rounds to 12.39 where it is rounded to 2
+    // decimals), the others half a unit of the fourth decimal (100.12345 ->
+    // 100.1235, 20.44445 -> 20.4445, 30.66665 -> 30.6667, 4.11105 -> 4.1111,
+    // 5.22225 -> 5.2223, 6.33365 -> 6.3337). Half to even, or rounding the
+    // binary double (20.44445 is stored as 20.444449999...), ends lower.
     static QVariantMap entryDefaults()
     {
         return {{"CODIGO_EMPRESA", 1}, {"DATA_SAIDA_ENTRADA", "2025-01-15 00:00:00"},
                 {"DATA_EMISSAO", "2025-01-10 00:00:00"}, {"CFOP", 1102},
                 {"VALOR_CONTABIL", 1000}, {"VALOR_TOTAL", 1000},
                 {"TIPO_TRIBUTACAO_ICMS", 1}, {"TIPO_TRIBUTACAO_IPI", 1}, {"ORIGEM_NOTA_ENTRADA", "N"},
-                {"BASE_CALCULO_ICMS", 100.12346}, {"VALOR_ICMS", 12.34567}, {"VALOR_ICMS_ISENTAS", 20.44448},
-                {"VALOR_ICMS_OUTRAS", 30.66666}, {"VALOR_COMBATE_POBREZA", 4.11114}, {"VALOR_ICMS_ST", 5.22227},
-                {"VLR_IPI_ITEM", 6.33339}, {"UF", "PR"}, {"SEQUENCIAL_CATEGORIA_ENTRADA", 1},
+                {"BASE_CALCULO_ICMS", 100.12345}, {"VALOR_ICMS", 12.385}, {"VALOR_ICMS_ISENTAS", 20.44445},
+                {"VALOR_ICMS_OUTRAS", 30.66665}, {"VALOR_COMBATE_POBREZA", 4.11105}, {"VALOR_ICMS_ST", 5.22225},
+                {"VLR_IPI_ITEM", 6.33365}, {"UF", "PR"}, {"SEQUENCIAL_CATEGORIA_ENTRADA", 1},
                 {"SITUACAO_NOTA_ENTRADA", "N"}, {"CODIGO_FORNECEDOR", 100}};
     }
 

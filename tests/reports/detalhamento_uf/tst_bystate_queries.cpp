@@ -3,11 +3,12 @@
 // from the notes by the reports' rules (value tables, state of a note,
 // rounding), worked out by hand.
 //
-// Entry defaults (bystatefixture.h): base 100.12346, ICMS 12.34567, exempt
-// 20.44448, other 30.66666, poverty fund 4.11114, substitution 5.22227, IPI
-// 6.33339, accounting value 1000; rounded to 4 decimals: 100.1235, 12.3457,
-// 20.4445, 30.6667, 4.1111, 5.2223, 6.3334. Exit defaults: base 100, ICMS 12,
-// exempt 20, other 30, IPI 6, accounting value 1000.
+// Entry defaults (bystatefixture.h), each exactly half-way at the place it is
+// rounded to: base 100.12345, ICMS 12.385, exempt 20.44445, other 30.66665,
+// poverty fund 4.11105, substitution 5.22225, IPI 6.33365, accounting value
+// 1000; rounded half away from zero to 4 decimals: 100.1235, 12.385, 20.4445,
+// 30.6667, 4.1111, 5.2223, 6.3337; the ICMS to 2 decimals: 12.39. Exit
+// defaults: base 100, ICMS 12, exempt 20, other 30, IPI 6, accounting value 1000.
 
 #include "bystatefixture.h"
 
@@ -24,10 +25,10 @@ namespace {
 // Entries, general report: UF|VALOR_TOTAL|TRIBUTADAS|ICMS|ISENTAS|OUTRAS|IPI|DIFERENCA|SUBSTITUICAO
 // A plain note (T = 1, origin "N", IPI type 1): every amount rounded to 4
 // decimals except the other values, which are taken as they are.
-const QString kEntPlain = QStringLiteral("1000|100.1235|12.3457|20.4445|30.66666|6.3334|4.1111|5.2223");
+const QString kEntPlain = QStringLiteral("1000|100.1235|12.385|20.4445|30.66665|6.3337|4.1111|5.2223");
 // Entries by CFOP: VALOR_TOTAL|TRIBUTADAS|ICMS|ISENTAS|OUTRAS|IPI|SUBSTITUICAO of a plain
 // note: sums as they are, ICMS rounded to 2 decimals, IPI to 4.
-const QString kNatPlain = QStringLiteral("1000|100.12346|12.35|20.44448|30.66666|6.3334|5.22227");
+const QString kNatPlain = QStringLiteral("1000|100.12345|12.39|20.44445|30.66665|6.3337|5.22225");
 // Exits: VALOR_TOTAL|TRIBUTADAS|ICMS|ISENTAS|OUTRAS|IPI of a plain note.
 const QString kSaiPlain = QStringLiteral("1000|100|12|20|30|6");
 
@@ -92,25 +93,25 @@ private Q_SLOTS:
             {entrada(1, {{"ORIGEM_NOTA_ENTRADA", "F"}, {"_trib", "2"}})}, {"SC|1000|0|0|0|30.6667|0|4.1111|5.2223"});
         row("T1, O=F, L=0, D=1: base, ICMS, exempt; no other, no IPI",
             {entrada(1, {{"ORIGEM_NOTA_ENTRADA", "F"}, {"SEQUENCIAL_CATEGORIA_ENTRADA", 2}})},
-            {"SC|1000|100.1235|12.3457|20.4445|0|0|4.1111|5.2223"});
+            {"SC|1000|100.1235|12.385|20.4445|0|0|4.1111|5.2223"});
         row("T1, O=F, L null read as 1: base, ICMS, exempt, IPI; no other",
             {entrada(1, {{"ORIGEM_NOTA_ENTRADA", "F"}, {"CODIGO_EMPRESA", 2}})},
-            {"SC|1000|100.1235|12.3457|20.4445|0|6.3334|4.1111|5.2223"});
+            {"SC|1000|100.1235|12.385|20.4445|0|6.3337|4.1111|5.2223"});
         row("T3, O=F, L not 0: other rounded by the T=3 rule",
             {entrada(1, {{"ORIGEM_NOTA_ENTRADA", "F"}, {"CODIGO_EMPRESA", 2}, {"TIPO_TRIBUTACAO_ICMS", 3}})},
-            {"SC|1000|0|0|20.4445|30.6667|6.3334|4.1111|5.2223"});
+            {"SC|1000|0|0|20.4445|30.6667|6.3337|4.1111|5.2223"});
         row("T3, O null: only the T=3 rule holds",
             {entrada(1, {{"ORIGEM_NOTA_ENTRADA", null}, {"TIPO_TRIBUTACAO_ICMS", 3}})},
             {"SC|1000|0|0|0|30.6667|0|4.1111|5.2223"});
         row("T1, O null satisfies neither O test",
             {entrada(1, {{"ORIGEM_NOTA_ENTRADA", null}})}, {"SC|1000|0|0|0|0|0|4.1111|5.2223"});
         row("T2, O not F: no base nor ICMS; IPI by the IPI type",
-            {entrada(1, {{"TIPO_TRIBUTACAO_ICMS", 2}})}, {"SC|1000|0|0|20.4445|30.66666|6.3334|4.1111|5.2223"});
+            {entrada(1, {{"TIPO_TRIBUTACAO_ICMS", 2}})}, {"SC|1000|0|0|20.4445|30.66665|6.3337|4.1111|5.2223"});
         row("IPI type 2: no IPI",
-            {entrada(1, {{"TIPO_TRIBUTACAO_IPI", 2}})}, {"SC|1000|100.1235|12.3457|20.4445|30.66666|0|4.1111|5.2223"});
+            {entrada(1, {{"TIPO_TRIBUTACAO_IPI", 2}})}, {"SC|1000|100.1235|12.385|20.4445|30.66665|0|4.1111|5.2223"});
         row("null amounts read as 0",
             {entrada(1, {{"VALOR_ICMS_ISENTAS", null}, {"VALOR_COMBATE_POBREZA", null}, {"VALOR_ICMS_ST", null}})},
-            {"SC|1000|100.1235|12.3457|0|30.66666|6.3334|0|0"});
+            {"SC|1000|100.1235|12.385|0|30.66665|6.3337|0|0"});
 
         // The state of a note.
         row("supplier without state: the client's",
@@ -128,10 +129,10 @@ private Q_SLOTS:
         row("identical items of a note count once; notes of a state add up",
             {entrada(1), entrada(1), entrada(2, {{"VALOR_CONTABIL", 500}}), entrada(3, {{"CODIGO_FORNECEDOR", 101},
                                                                                         {"CODIGO_CLIENTE", 200}})},
-            {"SC|1500|200.247|24.6914|40.889|61.33332|12.6668|8.2222|10.4446", "RS|" + kEntPlain});
+            {"SC|1500|200.247|24.77|40.889|61.3333|12.6674|8.2222|10.4446", "RS|" + kEntPlain});
         row("differing items of a note add up; the accounting value once",
             {entrada(1), entrada(1, {{"BASE_CALCULO_ICMS", 50}})},
-            {"SC|1000|150.1235|24.6914|40.889|61.33332|12.6668|8.2222|10.4446"});
+            {"SC|1000|150.1235|24.77|40.889|61.3333|12.6674|8.2222|10.4446"});
         row("each item rounded before the sum",
             {entrada(1, {{"BASE_CALCULO_ICMS", 0.00004}, {"VALOR_ICMS", 0}, {"VALOR_ICMS_ISENTAS", 0},
                          {"VALOR_ICMS_OUTRAS", 0}, {"VALOR_COMBATE_POBREZA", 0}, {"VALOR_ICMS_ST", 0}, {"VLR_IPI_ITEM", 0}}),
@@ -154,7 +155,7 @@ private Q_SLOTS:
              entrada(7, {{"_trib", ""}}), entrada(8, {{"_trib", "3"}}),
              entrada(9, {{"DATA_SAIDA_ENTRADA", "2025-02-01 00:00:00"}}),
              entrada(10, {{"DATA_SAIDA_ENTRADA", "2024-12-31 00:00:00"}}), entrada(11, {{"CODIGO_EMPRESA", 4}})},
-            {"SC|2000|200.247|24.6914|40.889|61.33332|12.6668|8.2222|10.4446"});
+            {"SC|2000|200.247|24.77|40.889|61.3333|12.6674|8.2222|10.4446"});
     }
     void entradaGeral() { check(QStringLiteral("entrada_q_geral"), false); }
 
@@ -166,23 +167,23 @@ private Q_SLOTS:
         // NATUREZA|CODIGO_NATUREZA_OPERACAO|UF|amounts; the state is the note's own.
         row("T1, O not F; the note's own state, not the supplier's", {entrada(1)}, {"11| 1102|PR|" + kNatPlain});
         row("T1, O=F, L=0, D=0, Q=1: exempt and other",
-            {entrada(1, {{"ORIGEM_NOTA_ENTRADA", "F"}})}, {"11| 1102|PR|1000|0|0|20.44448|30.66666|0|5.22227"});
+            {entrada(1, {{"ORIGEM_NOTA_ENTRADA", "F"}})}, {"11| 1102|PR|1000|0|0|20.44445|30.66665|0|5.22225"});
         row("Q=2 drops the exempt value",
-            {entrada(1, {{"ORIGEM_NOTA_ENTRADA", "F"}, {"_trib", "1,1"}})}, {"11| 1102|PR|1000|0|0|0|30.66666|0|5.22227"});
+            {entrada(1, {{"ORIGEM_NOTA_ENTRADA", "F"}, {"_trib", "1,1"}})}, {"11| 1102|PR|1000|0|0|0|30.66665|0|5.22225"});
         row("T2, O=F, L=0, D=0: other values need T=1 here",
             {entrada(1, {{"ORIGEM_NOTA_ENTRADA", "F"}, {"TIPO_TRIBUTACAO_ICMS", 2}})},
-            {"11| 1102|PR|1000|0|0|20.44448|0|0|5.22227"});
+            {"11| 1102|PR|1000|0|0|20.44445|0|0|5.22225"});
         row("T3, O null: other values by T=3",
             {entrada(1, {{"ORIGEM_NOTA_ENTRADA", null}, {"TIPO_TRIBUTACAO_ICMS", 3}})},
-            {"11| 1102|PR|1000|0|0|0|30.66666|0|5.22227"});
+            {"11| 1102|PR|1000|0|0|0|30.66665|0|5.22225"});
         row("T1, O=F, L=0, D=1", {entrada(1, {{"ORIGEM_NOTA_ENTRADA", "F"}, {"SEQUENCIAL_CATEGORIA_ENTRADA", 2}})},
-            {"11| 1102|PR|1000|100.12346|12.35|20.44448|0|0|5.22227"});
+            {"11| 1102|PR|1000|100.12345|12.39|20.44445|0|0|5.22225"});
         row("T1, O=F, L null read as 1", {entrada(1, {{"ORIGEM_NOTA_ENTRADA", "F"}, {"CODIGO_EMPRESA", 2}})},
-            {"11| 1102|PR|1000|100.12346|12.35|20.44448|0|6.3334|5.22227"});
+            {"11| 1102|PR|1000|100.12345|12.39|20.44445|0|6.3337|5.22225"});
         row("IPI follows the ICMS taxation type",
             {entrada(1, {{"TIPO_TRIBUTACAO_IPI", 2}}),
              entrada(2, {{"UF", "SC"}, {"TIPO_TRIBUTACAO_ICMS", 2}})},
-            {"11| 1102|PR|" + kNatPlain, "11| 1102|SC|1000|0|0|20.44448|30.66666|0|5.22227"});
+            {"11| 1102|PR|" + kNatPlain, "11| 1102|SC|1000|0|0|20.44445|30.66665|0|5.22225"});
         row("ICMS rounded to 2 and IPI to 4 decimals per item before the sum",
             {entrada(1, {{"BASE_CALCULO_ICMS", 100}, {"VALOR_ICMS", 12.346}, {"VALOR_ICMS_ISENTAS", 0},
                          {"VALOR_ICMS_OUTRAS", 0}, {"VALOR_ICMS_ST", 0}, {"VLR_IPI_ITEM", 0.00004}}),
@@ -196,7 +197,7 @@ private Q_SLOTS:
         row("lines by state, CFOP family and truncated CFOP, in that order",
             {entrada(1, {{"UF", "SC"}, {"CFOP", 2102}}), entrada(2, {{"UF", "SC"}, {"CFOP", 1102.5}}),
              entrada(3, {{"UF", "SC"}}), entrada(4, {{"CFOP", 1949}})},
-            {"19| 1949|PR|" + kNatPlain, "11| 1102|SC|2000|200.24692|24.7|40.88896|61.33332|12.6668|10.44454",
+            {"19| 1949|PR|" + kNatPlain, "11| 1102|SC|2000|200.2469|24.78|40.8889|61.3333|12.6674|10.4445",
              "21| 2102|SC|" + kNatPlain});
         row("notes outside the report are left out",
             {entrada(1), entrada(2, {{"SITUACAO_NOTA_ENTRADA", "C"}}), entrada(3, {{"SITUACAO_NOTA_ENTRADA", "R"}}),
@@ -226,6 +227,9 @@ private Q_SLOTS:
             {saida(1, {{"CFOP", 5124}})}, {"PR|" + kSaiPlain});
         row("special CFOP with a taxation row of another nature counts twice",
             {saida(1, {{"CFOP", 5925}, {"_trib", "1:5925,1:5102"}})}, {"PR|2000|100|12|20|30|6"});
+        row("each special CFOP of a plain note: its value once, by its own branch",
+            {saida(1, {{"CFOP", 5124}}), saida(2, {{"CFOP", 5125}, {"UF", "SC"}}), saida(3, {{"CFOP", 5925}, {"UF", "MG"}})},
+            {"PR|" + kSaiPlain, "SC|" + kSaiPlain, "MG|" + kSaiPlain});
         row("special CFOP on a complement: once, by the complement",
             {saida(1, {{"CFOP", 5125}, {"SEQUENCIAL_CATEGORIA_PEDIDO", 2}})}, {"PR|" + kSaiPlain});
         row("tax type null reads 0; tax type 3 alone leaves the note out",
@@ -265,6 +269,10 @@ private Q_SLOTS:
             {"PR|5102|" + kSaiPlain}, QDate(2002, 12, 1), QDate(2003, 1, 31));
         row("1602 and 5602 never; a sub-level of 5602 is listed",
             {saida(1, {{"CFOP", 1602}}), saida(2, {{"CFOP", 5602}}), saida(3, {{"CFOP", 5602.1}})},
+            {"PR|5602.1|" + kSaiPlain});
+        row("1602 and 5602 never for companies of SP either",
+            {saida(1, {{"CFOP", 1602}, {"CODIGO_EMPRESA", 2}}), saida(2, {{"CFOP", 5602}, {"CODIGO_EMPRESA", 2}}),
+             saida(3, {{"CFOP", 5602.1}, {"CODIGO_EMPRESA", 2}})},
             {"PR|5602.1|" + kSaiPlain});
         row("5927 only for companies of SP; a company without a state lists nothing",
             {saida(1, {{"CFOP", 5927}}), saida(2, {{"CFOP", 5927}, {"CODIGO_EMPRESA", 2}}),

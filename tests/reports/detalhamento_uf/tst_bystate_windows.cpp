@@ -5,6 +5,7 @@
 
 #include "reports/common/reportfixture.h"
 
+#include "common/formtest.h"
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
 #include "frame/preview/preview.h"
@@ -29,6 +30,10 @@ namespace {
 
 // February 2025 holds enough CFOPs for two pages of the reports by CFOP.
 const int kManyCfops = 70;
+// March 2025 holds one state line more than fit on a page with the summary
+// band of the general reports: 55 lines of 4.5 mm fill 247.5 of the page's
+// 248.3 mm, so the 7 mm summary moves to a page of its own.
+const int kStatesFillingAPage = 55;
 
 QString pdfText(const QString &path, int page = 0)
 {
@@ -62,10 +67,7 @@ class TestByStateWindows : public QObject {
         TByStateReportWindow *w = entries ? static_cast<TByStateReportWindow *>(Form::create<TF_Rel_Detalhamento_Entrada_UF>())
                                           : Form::create<TF_Rel_Detalhamento_Saida_UF>();
         m_windows << w;
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w))
-            qWarning("window not active");
+        formtest::showActive(w);
         return w;
     }
 
@@ -115,6 +117,15 @@ private Q_SLOTS:
             docs << entrada(100 + i, {{"CFOP", 1200 + i}, {"DATA_SAIDA_ENTRADA", "2025-02-10 00:00:00"},
                                       {"DATA_EMISSAO", "2025-02-10 00:00:00"}})
                  << saida(300 + i, {{"CFOP", cfop}, {"DATA_EMISSAO", "2025-02-10 00:00:00"}});
+        }
+        // March: one state per note, each the one of its own supplier (entries)
+        // or written on the note (exits).
+        for (int i = 0; i < kStatesFillingAPage; ++i) {
+            const QString uf = QStringLiteral("Q%1").arg(i, 2, 10, QLatin1Char('0'));
+            db.insert("KARVO_MAT.FORNECEDOR", {{"CODIGO_FORNECEDOR", 1000 + i}, {"NOME", uf}, {"UF", uf}});
+            docs << entrada(500 + i, {{"CODIGO_FORNECEDOR", 1000 + i}, {"DATA_SAIDA_ENTRADA", "2025-03-10 00:00:00"},
+                                      {"DATA_EMISSAO", "2025-03-10 00:00:00"}})
+                 << saida(700 + i, {{"UF", uf}, {"DATA_EMISSAO", "2025-03-10 00:00:00"}});
         }
         db.insertDocs(docs);
     }
@@ -203,11 +214,11 @@ private Q_SLOTS:
         // the other ICMS values not rounded.
         QTest::newRow("entries, general")
             << true << true << entradas << "UF,VALOR_TOTAL,TRIBUTADAS,ICMS,ISENTAS,OUTRAS,IPI,DIFERENCA,SUBSTITUICAO"
-            << "SC,1000,100.1235,12.3457,20.4445,30.66666,6.3334,4.1111,5.2223";
+            << "SC,1000,100.1235,12.385,20.4445,30.66665,6.3337,4.1111,5.2223";
         QTest::newRow("entries, by CFOP")
             << true << false << entradas
             << "NATUREZA,CODIGO_NATUREZA_OPERACAO,UF,VALOR_TOTAL,TRIBUTADAS,ICMS,ISENTAS,OUTRAS,IPI,SUBSTITUICAO"
-            << "11,\" 1102\",PR,1000,100.12346,12.35,20.44448,30.66666,6.3334,5.22227";
+            << "11,\" 1102\",PR,1000,100.12345,12.39,20.44445,30.66665,6.3337,5.22225";
         QTest::newRow("exits, general") << false << true << saidas << "UF,VALOR_TOTAL,TRIBUTADAS,ICMS,ISENTAS,OUTRAS,IPI"
                                         << "PR,1000,100,12,20,30,6";
         QTest::newRow("exits, by CFOP") << false << false << saidas
@@ -258,10 +269,11 @@ private Q_SLOTS:
     void pageCounter_data()
     {
         QTest::addColumn<bool>("entries");
-        QTest::newRow("entries (reset before the summary)") << true;
-        QTest::newRow("exits (reset after the summary)") << false;
+        QTest::newRow("entries") << true;
+        QTest::newRow("exits") << false;
     }
 
+    // The page numbers across the pages of a run and across runs.
     void pageCounter()
     {
         QFETCH(bool, entries);
@@ -294,6 +306,36 @@ private Q_SLOTS:
         QVERIFY(pageTexts(w->RB_Geral, 0).contains(QStringLiteral("004")));
         QVERIFY(pageTexts(w->RB_Geral, 0).contains(QStringLiteral("007")));
         QCOMPARE(w->livro, 7.0);
+    }
+
+    void summaryOnAPageOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("entries");
+        QTest::newRow("entries (counter restarted as the summary starts)") << true;
+        QTest::newRow("exits (counter restarted once the summary has printed)") << false;
+    }
+
+    // The summary band moves to a new page: that page still carries the next
+    // page number, and the next run starts again at "Folha Inicial".
+    void summaryOnAPageOfItsOwn()
+    {
+        QFETCH(bool, entries);
+        TByStateReportWindow *w = make(entries);
+        setParameters(w, QStringLiteral("1"), QStringLiteral("01/03/2025"), QStringLiteral("31/03/2025"), 2, 7, true);
+        runBatch(w, QStringLiteral("summarypage"));
+        QCOMPARE(m_fx->errors, QStringList{});
+        QCOMPARE(w->Q_Geral->recordCount(), kStatesFillingAPage);
+        QCOMPARE(w->RB_Geral->pageCount(), 2);
+        const QStringList last = pageTexts(w->RB_Geral, 1);
+        QVERIFY2(last.contains(QStringLiteral("Total")) && !last.contains(QStringLiteral("Q54")), qPrintable(last.join(u'|')));
+        QVERIFY(pageTexts(w->RB_Geral, 0).contains(QStringLiteral("002")));
+        QVERIFY2(last.contains(QStringLiteral("003")), qPrintable(last.join(u'|')));
+        QVERIFY(!last.contains(QStringLiteral("002")));
+        QCOMPARE(w->folha, 0.0);
+
+        runBatch(w, QStringLiteral("summarypage2"));
+        QVERIFY(pageTexts(w->RB_Geral, 0).contains(QStringLiteral("002")));
+        QVERIFY(pageTexts(w->RB_Geral, 1).contains(QStringLiteral("003")));
     }
 
     void headerShowsTheLastCompany_data()

@@ -501,18 +501,42 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
-    void sysdateFollowsClockOffset()
+    // The server clock stopped by CLOCK_FIXED and moved by CLOCK_OFFSET_DAYS,
+    // in whole seconds of the wall clock: no time zone, no daylight saving.
+    void sysdateFollowsClockSettings_data()
     {
-        auto serverTime = [this] {
-            return QDateTime::fromString(scalar(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")).toString(),
-                                         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        };
-        QVERIFY(qAbs(serverTime().secsTo(QDateTime::currentDateTime())) < 120);
-        OracleEngine::execute(m_db, QStringLiteral("UPDATE SYS.SETTINGS SET VALUE = '-2.5' WHERE NAME = 'CLOCK_OFFSET_DAYS'"));
-        const QDateTime shifted = serverTime();
+        QTest::addColumn<QString>("fixed");
+        QTest::addColumn<QString>("offset");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fixed") << "2025-01-15 10:20:30" << "0" << "2025-01-15 10:20:30";
+        QTest::newRow("two and a half days back over a daylight-saving change")
+            << "2025-10-26 02:30:00" << "-2.5" << "2025-10-23 14:30:00";
+        QTest::newRow("half a day forward over new year") << "2025-12-31 18:00:00" << "0.5" << "2026-01-01 06:00:00";
+        QTest::newRow("forward over the spring change") << "2025-03-08 23:59:59" << "1" << "2025-03-09 23:59:59";
+    }
+    void sysdateFollowsClockSettings()
+    {
+        QFETCH(QString, fixed);
+        QFETCH(QString, offset);
+        QFETCH(QString, expected);
+        OracleEngine::execute(m_db, QStringLiteral("INSERT INTO SYS.SETTINGS (NAME, VALUE) VALUES ('CLOCK_FIXED', :v)"),
+                              {{QStringLiteral("V"), fixed}});
+        OracleEngine::execute(m_db, QStringLiteral("UPDATE SYS.SETTINGS SET VALUE = :v WHERE NAME = 'CLOCK_OFFSET_DAYS'"),
+                              {{QStringLiteral("V"), offset}});
+        const QString server = scalar(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")).toString();
+        OracleEngine::execute(m_db, QStringLiteral("DELETE FROM SYS.SETTINGS WHERE NAME = 'CLOCK_FIXED'"));
         OracleEngine::execute(m_db, QStringLiteral("UPDATE SYS.SETTINGS SET VALUE = '0' WHERE NAME = 'CLOCK_OFFSET_DAYS'"));
-        QVERIFY(shifted.isValid());
-        QVERIFY(qAbs(shifted.secsTo(QDateTime::currentDateTime().addSecs(-2 * 86400 - 43200))) < 120);
+        QCOMPARE(server, expected);
+    }
+
+    // Without CLOCK_FIXED the server clock is the local wall clock.
+    void sysdateReadsTheLocalClock()
+    {
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        const QString before = QDateTime::currentDateTime().toString(format);
+        const QString server = scalar(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")).toString();
+        const QString after = QDateTime::currentDateTime().toString(format);
+        QVERIFY2(before <= server && server <= after, qPrintable(before + " " + server + " " + after));
     }
 };
 
