@@ -537,6 +537,9 @@ QString OracleEngine::oracleErrorText(const QString &message)
         return QStringLiteral("ORA-00934: group function is not allowed here (%1)").arg(msg);
     if (msg.contains(QLatin1String("do not have the same number of result columns")))
         return QStringLiteral("ORA-01789: query block has incorrect number of result columns");
+    // SQLite's own limits on nesting, below the dialect's bound for some shapes.
+    if (msg.contains(QLatin1String("parser stack overflow")) || msg.contains(QLatin1String("Expression tree is too large")))
+        return QString::fromLatin1(detail::kTooDeep);
     if (msg.contains(QLatin1String("database is locked")) || msg.contains(QLatin1String("database table is locked")))
         return QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified");
     if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
