@@ -1,5 +1,6 @@
 // karvo-host render: runs one report window without a display and writes its
-// report to PDF through the library's RenderReport.
+// report to PDF (and, when asked, its rows as CSV files or a workbook) through
+// the library's RenderReportTo.
 
 #include "commands.h"
 #include "hostsession_loader.h"
@@ -24,7 +25,8 @@ using RenderReportToFn = int (*)(const char *, const char *const *, int, const c
                                  void *);
 
 const char *const kUsage =
-    "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--company N] "
+    "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--xlsx FILE.xlsx] "
+    "[--company N] "
     "[--language N] [--lib PATH] [--offscreen]";
 
 int fail(const QString &message)
@@ -79,6 +81,10 @@ int cmdRender(int argc, char **argv)
                                      QStringLiteral("Also write every query open once the report is produced as "
                                                     "DIR/<query name>.csv."),
                                      QStringLiteral("DIR"));
+    const QCommandLineOption xlsx(QStringLiteral("xlsx"),
+                                  QStringLiteral("Also write a workbook with one worksheet per query the report "
+                                                 "printed (named after the query), in typed cells."),
+                                  QStringLiteral("FILE.xlsx"));
     const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("The current company (default 1)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption language(QStringLiteral("language"),
@@ -88,7 +94,7 @@ int cmdRender(int argc, char **argv)
                                  QStringLiteral("The report library (default: libkarvo_reports.so beside karvo-host)."),
                                  QStringLiteral("PATH"));
     const QCommandLineOption offscreen(QStringLiteral("offscreen"), QStringLiteral("Never use a display."));
-    p.addOptions({db, pdf, set, rows, rowsDir, company, language, lib, offscreen});
+    p.addOptions({db, pdf, set, rows, rowsDir, xlsx, company, language, lib, offscreen});
     p.addPositionalArgument(QStringLiteral("EXPORT_NAME"), QStringLiteral("e.g. Ex_F_Rel_Detalhamento_Entrada_UF"));
 
     QStringList args{QString::fromLocal8Bit(argv[0])};
@@ -132,6 +138,8 @@ int cmdRender(int argc, char **argv)
         outputs << "rows=" + p.value(rows).toUtf8();
     if (p.isSet(rowsDir))
         outputs << "rows-dir=" + p.value(rowsDir).toUtf8();
+    if (p.isSet(xlsx))
+        outputs << "xlsx=" + p.value(xlsx).toUtf8();
     QList<const char *> outputPointers;
     for (const QByteArray &o : outputs)
         outputPointers << o.constData();

@@ -24,7 +24,8 @@ const Command kCommands[] = {
     {"gui", karvo::hostapp::cmdGui,
      "gui --db PATH [--lib PATH] [--language N] [--company N] [--open EXPORT [--print-controls]]"},
     {"render", karvo::hostapp::cmdRender,
-     "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--company N] [--language N] "
+     "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--xlsx FILE.xlsx] "
+     "[--company N] [--language N] "
      "[--lib PATH] [--offscreen]"},
 };
 

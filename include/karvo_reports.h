@@ -89,6 +89,11 @@ KARVO_API int RenderReport(const char *export_name, const char *const *settings,
  *   rows=FILE       the rows the chosen layout prints, as CSV
  *   rows-dir=DIR    one CSV per query of the window that is open once the
  *                   report is produced, named after the query ("Q_Geral.csv")
+ *   xlsx=FILE       a workbook with one worksheet per query the report
+ *                   printed (its own first, each named after its query): the
+ *                   header row bold and frozen, numbers, dates and texts in
+ *                   typed cells, float columns "#,##0.00", nulls empty; written
+ *                   beside FILE and moved there only when the run succeeds
  * An unknown kind or a kind given twice is an error (KARVO_RENDER_FAILED). */
 KARVO_API int RenderReportTo(const char *export_name, const char *const *settings, int setting_count,
                              const char *const *outputs, int output_count, KarvoProgressFn progress,

@@ -270,6 +270,7 @@ struct StagedOutputs {
     QString pdf;
     QString rows;
     QString rowsDir;
+    QString xlsx;
     QStringList rowsFiles;   // written into rowsDir
 };
 
@@ -298,6 +299,8 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
         out.rows = out.files->file(request.rowsPath);
     if (!request.rowsDir.isEmpty())
         out.rowsDir = out.files->folder(request.rowsDir);
+    if (!request.xlsxPath.isEmpty())
+        out.xlsx = out.files->file(request.xlsxPath);
     window = createReportWindow(request.exportName, app());
     auto *reportWindow = qobject_cast<TF_Print_Form5 *>(window.data());
     if (!reportWindow)
@@ -317,6 +320,7 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
     reportWindow->batchOutput.pdfPath = out.pdf;
     reportWindow->batchOutput.rowsPath = out.rows;
     reportWindow->batchOutput.rowsDir = out.rowsDir;
+    reportWindow->batchOutput.xlsxPath = out.xlsx;
     reportWindow->batchOutput.progress = request.progress;
     window->clickControl(QStringLiteral("B_Imprime"));
     out.rowsFiles = reportWindow->batchOutput.rowsFiles;
@@ -400,6 +404,10 @@ BatchStatus renderReport(const BatchRequest &request)
     }
     if (status == BatchStatus::Written && !out.rowsDir.isEmpty() && out.rowsFiles.isEmpty()) {
         writeError(QStringLiteral("No rows were written to \"%1\".").arg(request.rowsDir));
+        status = BatchStatus::Failed;
+    }
+    if (status == BatchStatus::Written && !out.xlsx.isEmpty() && !written(out.xlsx)) {
+        writeError(QStringLiteral("The workbook was not written to \"%1\".").arg(request.xlsxPath));
         status = BatchStatus::Failed;
     }
     // Only a complete run replaces the files of an earlier one; a failed run

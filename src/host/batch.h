@@ -67,6 +67,10 @@ struct BatchRequest {
     QString pdfPath;             // required
     QString rowsPath;            // optional
     QString rowsDir;             // optional: one CSV per open query, named after it
+    // Optional: a workbook of the queries the report printed. It is written
+    // beside this path and moved there only when the whole run succeeded, so a
+    // failed run leaves an earlier file as it was.
+    QString xlsxPath;
     std::function<void(int pages)> progress;   // optional
 };
 

@@ -106,6 +106,8 @@ bool readOutput(karvo::BatchRequest &request, const char *output)
         target = &request.rowsPath;
     else if (kind == QLatin1String("rows-dir"))
         target = &request.rowsDir;
+    else if (kind == QLatin1String("xlsx"))
+        target = &request.xlsxPath;
     if (!target || path.isEmpty() || !target->isEmpty()) {
         std::fprintf(stderr, "Error: RenderReportTo: invalid output \"%s\".\n", text.toUtf8().constData());
         return false;

@@ -5,6 +5,7 @@
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
 #include "platform/app/language.h"
+#include "platform/office/workbook.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -48,7 +49,8 @@ void fillTable(karvo::Translator *t)
 
 } // namespace
 
-TF_Print_Form5::TF_Print_Form5(QWidget *parent) : karvo::Form(parent)
+TF_Print_Form5::TF_Print_Form5(QWidget *parent)
+    : karvo::Form(parent), XLS(std::make_unique<karvo::office::Workbook>())
 {
     karvo::frame::applyWindowFrame(this);
 

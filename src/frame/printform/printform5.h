@@ -65,10 +65,24 @@
 // type to "Printer" and print; otherwise set it to "Screen" and call
 // Preview(Sender, report). To stop after its own warning it raises
 // karvo::Abort().
+//
+// Export service (printform5_export.cpp). No control of the base calls it;
+// a window that offers export calls the operations:
+//   exportar_relatorio  the dialog TF_RelatorioExportar ("Excel" or "PDF" and a
+//                       path; its hidden TF_Print_Form5 does the writing)
+//   exportar_excel2     the query's rows, typed by field, to the workbook XLS,
+//                       saved to the path without asking; afterwards offers
+//                       to open it (OpenSpreadsheet)
+//   exportar_pdf        the report to a PDF file, asking before it replaces one
+//   exportar_excel      the query's rows through the spreadsheet application,
+//                       each value as a number when its text reads as one,
+//                       else as a date when it reads as one, else as text
+// Every operation moves the query to its first row and leaves it after its last.
 
 #include "platform/forms/form.h"
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QEvent;
 class QFrame;
@@ -77,7 +91,11 @@ class QPrinter;
 class QToolButton;
 
 namespace karvo {
+class Query;
 class Translator;
+namespace office {
+class Workbook;
+}
 namespace report {
 class Report;
 }
@@ -110,16 +128,46 @@ public:
 
     karvo::Translator *siLang_F_Print_Form5 = nullptr;
 
+    // --- export service ---------------------------------------------------------
+
+    // Shows the export dialog (TF_RelatorioExportar, kept in
+    // F_RelatorioExportar) modally with the three values, and releases it.
+    void exportar_relatorio(karvo::Query *Q_Registro, karvo::report::Report *ppRelatorio, int NumeroTotalColunas);
+    // Writes every row of Q_Registro into XLS and saves it to caminho: the
+    // first worksheet is cleared and named "Relatório", one empty worksheet is
+    // appended (one more each call). Header: the fields' display labels; cells
+    // typed by field (office/querysheet.h; a null reads as 0 in number and
+    // date fields, as empty text in the others). Any failure shows "Erro ao
+    // Gerar Arquivo! ..." and leaves no half-written file under caminho.
+    // Then asks whether to open the workbook.
+    void exportar_excel2(karvo::Query *Q_Registro, const QString &caminho);
+    // Asks before replacing an existing caminho (No: nothing written), prints
+    // the report with the "PDFFile" device to caminho without a printer
+    // dialog and says so. The report keeps the PDF device. Failures propagate.
+    void exportar_pdf(karvo::report::Report *ppRelatorio, const QString &caminho);
+    // Asks before replacing an existing caminho; writes the first
+    // NumeroTotalColunas fields (0: all) of every row, the header with the
+    // first row (no rows: no header either), through a new spreadsheet
+    // application, saves, quits it and says so. Failures propagate.
+    void exportar_excel(karvo::Query *Q_Registro, const QString &caminho, int NumeroTotalColunas);
+
+    // The workbook exportar_excel2 writes; kept from one call to the next.
+    std::unique_ptr<karvo::office::Workbook> XLS;
+
     // Batch output (no display): when pdfPath is set, a run started as by
     // "&Imprime" writes its report to that PDF file ("PDFFile" device) instead
     // of asking for a printer, and, when rowsPath is set, writes the rows of the
     // query the chosen layout prints to that CSV file; when rowsDir is set,
     // writes every query of the window that is open once the report is
     // produced to "<rowsDir>/<query name>.csv" and lists those files in
-    // rowsFiles. progress, when set, is told the number of pages produced so far.
+    // rowsFiles; when xlsxPath is set, writes a workbook there with one
+    // worksheet per query the produced report printed (reports/common/
+    // reportworkbook.h). progress, when set, is told the number of pages
+    // produced so far.
     struct BatchOutput {
         QString pdfPath;
         QString rowsPath;
+        QString xlsxPath;
         QString rowsDir;
         QStringList rowsFiles;
         std::function<void(int pages)> progress;
@@ -156,6 +204,13 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Opens a finished workbook for the user: the desktop's handler for the
+    // file, else LibreOffice, else the ".:: Advertência ::." warning.
+    void OpenSpreadsheet(const QString &FileName);
+    // One attempt each; they throw when the program cannot be reached.
+    void OpenInExcel(const QString &FileName);
+    void OpenInOpenOffice(const QString &FileName);
+
     void guardedRun(QObject *Sender, const karvo::NotifyEvent &handler);
 
     bool m_guardInstalled = false;

@@ -178,6 +178,22 @@ DataPipeline *Report::pipeline(const QString &name) const
     return topLevelReport()->m_pipelines.value(name.toUpper(), nullptr);
 }
 
+QList<DataPipeline *> Report::pipelines() const
+{
+    const Report *top = topLevelReport();
+    QList<DataPipeline *> list;
+    if (DataPipeline *own = top->pipeline(top->pipelineName()))
+        list << own;
+    QStringList names = top->m_pipelines.keys();
+    names.sort();
+    for (const QString &name : names) {
+        DataPipeline *p = top->m_pipelines.value(name);
+        if (!list.contains(p))
+            list << p;
+    }
+    return list;
+}
+
 QVariant Report::fieldValue(const QString &field) const
 {
     const Report *top = topLevelReport();

@@ -196,6 +196,9 @@ public:
     // elements find them there). The report does not own them.
     void setPipeline(const QString &name, DataPipeline *pipeline);
     DataPipeline *pipeline(const QString &name) const;
+    // Every registered pipeline once: the report's own first, then the others
+    // in the order of their names.
+    QList<DataPipeline *> pipelines() const;
 
     // During production: a field of the row the report stands on.
     QVariant fieldValue(const QString &field) const;

@@ -14,6 +14,7 @@
 #include "platform/forms/keys.h"
 #include "platform/report/elements.h"
 #include "platform/report/report.h"
+#include "reports/common/reportworkbook.h"
 #include "reports/common/rowscsv.h"
 
 #include <QLabel>
@@ -182,7 +183,7 @@ bool confirmPrinter(TF_Print_Form5 *window, QObject *Sender)
     return window->PrintDialog1()->exec() == QDialog::Accepted;
 }
 
-void showOrPrint(TF_Print_Form5 *window, QObject *Sender, report::Report *report, Query *rows)
+void showOrPrint(TF_Print_Form5 *window, QObject *Sender, report::Report *report, Query *rows, PrinterChoice printer)
 {
     const TF_Print_Form5::BatchOutput &batch = window->batchOutput;
     report->setProgressCallback(batch.progress);
@@ -195,6 +196,16 @@ void showOrPrint(TF_Print_Form5 *window, QObject *Sender, report::Report *report
             writeRowsCsv(*rows, batch.rowsPath);
         if (!batch.rowsDir.isEmpty())
             window->batchOutput.rowsFiles = writeOpenQueries(window, batch.rowsDir);
+        if (!batch.xlsxPath.isEmpty())
+            writeReportWorkbook(*report, batch.xlsxPath);
+        return;
+    }
+
+    if (isPrintRun(window, Sender) && printer == PrinterChoice::ReportDialog) {
+        report->setAllowPrintToFile(true);
+        report->setDeviceType(QStringLiteral("Printer"));
+        report->setShowPrintDialog(true);
+        report->print();
         return;
     }
 

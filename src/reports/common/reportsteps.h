@@ -112,13 +112,19 @@ bool confirmPrinter(TF_Print_Form5 *window, QObject *Sender);
 // Last output step, after the run's queries are open:
 //   - batch (window->batchOutput set) and "&Imprime": device "PDFFile" to
 //     batchOutput.pdfPath, then, when rowsPath is set, the rows of `rows` as
-//     CSV (writeRowsCsv), and when rowsDir is set, every open query of the
-//     window (writeOpenQueries);
+//     CSV (writeRowsCsv), when rowsDir is set, every open query of the
+//     window (writeOpenQueries), and when xlsxPath is set, the queries the
+//     report printed as a workbook (writeReportWorkbook);
 //   - "&Imprime": device "Printer" on the printer chosen in PrintDialog1;
 //   - "&Visualiza": device "Screen", shown in a new TF_Preview owned by the
 //     window (F_Preview), released afterwards, also on failure.
+//   With PrinterChoice::ReportDialog (the rate-by-CFOP window, which shows no
+//   PrintDialog1), "&Imprime" lets the report print to a file and prints
+//   through the report's own print dialog instead.
 // batchOutput.progress (possibly empty) becomes the report's progress callback.
-void showOrPrint(TF_Print_Form5 *window, QObject *Sender, karvo::report::Report *report, karvo::Query *rows);
+enum class PrinterChoice { WindowDialog, ReportDialog };
+void showOrPrint(TF_Print_Form5 *window, QObject *Sender, karvo::report::Report *report, karvo::Query *rows,
+                 PrinterChoice printer = PrinterChoice::WindowDialog);
 
 // --- page headers ----------------------------------------------------------------
 

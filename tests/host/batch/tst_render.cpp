@@ -4,6 +4,9 @@
 
 #include "hostdb/hostdb.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -34,6 +37,44 @@ class TestRender : public QObject {
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The first python3 that has openpyxl: Debian's (python3-openpyxl), or the
+    // one on the PATH.
+    static QString pythonWithOpenpyxl()
+    {
+        for (const QString &python : {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable("python3")}) {
+            if (python.isEmpty() || !QFileInfo(python).isExecutable())
+                continue;
+            QProcess p;
+            p.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+            if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                return python;
+        }
+        return QString();
+    }
+
+    // Every worksheet as openpyxl reads it: per cell its value, data type,
+    // number format and boldness; per sheet its frozen pane.
+    static QJsonObject readWithOpenpyxl(const QString &python, const QString &file)
+    {
+        static const char *const script = R"(
+import json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": book.sheetnames}
+for ws in book.worksheets:
+    rows = [[{"v": c.value, "t": c.data_type, "f": c.number_format, "bold": bool(c.font.b)} for c in row]
+            for row in ws.iter_rows()]
+    out[ws.title] = {"freeze": ws.freeze_panes, "rows": rows}
+print(json.dumps(out))
+)";
+        QProcess p;
+        p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), file});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+            qWarning("openpyxl: %s", p.readAllStandardError().constData());
+            return {};
+        }
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     }
 
     Result render(const QStringList &args) { return host(QStringList{QStringLiteral("render")} + args); }
@@ -211,6 +252,115 @@ private Q_SLOTS:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("lock"));
         QVERIFY(!QFile::exists(path(QStringLiteral("locked.pdf"))));
+    }
+
+    // --xlsx: a workbook that openpyxl (Debian's python3-openpyxl, installed
+    // by scripts/install-deps) reads back with the numbers --rows wrote for the
+    // same run, in typed cells.
+    void workbook()
+    {
+        const QString python = pythonWithOpenpyxl();
+        QVERIFY2(!python.isEmpty(), "python3 with openpyxl (python3-openpyxl) is missing: run scripts/install-deps");
+
+        const QString pdf = path(QStringLiteral("planilha.pdf"));
+        const QString rows = path(QStringLiteral("planilha.csv"));
+        const QString xlsx = path(QStringLiteral("planilha.xlsx"));
+        const QStringList run{"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--set", "MemoEmpresa=1",
+                              "--set", "AdrockDateTimeEdit1=01/01/2025", "--set", "AdrockDateTimeEdit2=31/01/2025",
+                              "--set", "Edit_Folha_Inicial=2", "--pdf", pdf, "--rows", rows, "--xlsx", xlsx};
+        const Result r = render(run);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+        const QJsonObject book = readWithOpenpyxl(python, xlsx);
+        QCOMPARE(book.value("sheets").toVariant().toStringList(), (QStringList{"Q_Geral", "Q_Empresa"}));
+        const QJsonObject geral = book.value("Q_Geral").toObject();
+        QCOMPARE(geral.value("freeze").toString(), QStringLiteral("A2"));
+        const QJsonArray cells = geral.value("rows").toArray();
+
+        const QStringList lines = QString::fromUtf8(readAll(rows)).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 2);
+        QCOMPARE(cells.size(), lines.size());
+        int amounts = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList csv = lines[i].split(u',');   // this report's rows hold no quoted texts
+            const QJsonArray row = cells[i].toArray();
+            QCOMPARE(row.size(), csv.size());
+            for (int c = 0; c < csv.size(); ++c) {
+                const QJsonObject cell = row[c].toObject();
+                const QString where = QStringLiteral("row %1, column %2").arg(i + 1).arg(c + 1);
+                if (i == 0) {
+                    QVERIFY2(cell.value("v").toString() == csv[c] && cell.value("bold").toBool(), qPrintable(where));
+                    continue;
+                }
+                bool number = false;
+                const double value = csv[c].toDouble(&number);
+                if (number) {
+                    // A number cell (not a text), equal to the CSV's value, in the amount format.
+                    QVERIFY2(cell.value("t").toString() == u"n" && cell.value("v").isDouble(), qPrintable(where));
+                    QVERIFY2(cell.value("v").toDouble() == value, qPrintable(where + u' ' + csv[c]));
+                    QVERIFY2(cell.value("f").toString() == u"#,##0.00", qPrintable(where));
+                    ++amounts;
+                } else {
+                    QVERIFY2(cell.value("t").toString() == u"s" && cell.value("v").toString() == csv[c],
+                             qPrintable(where));
+                    QVERIFY2(!cell.value("bold").toBool(), qPrintable(where));
+                }
+            }
+        }
+        QVERIFY(amounts > 0);
+        const QJsonArray empresa = book.value("Q_Empresa").toObject().value("rows").toArray();
+        QCOMPARE(empresa.size(), 2);
+        QCOMPARE(empresa[1].toArray()[0].toObject().value("v").toDouble(), 1.0);   // CODIGO_EMPRESA, an integer
+
+        // A failed run leaves the earlier workbook as it was, and nothing beside it.
+        const QByteArray before = readAll(xlsx);
+        const Result check = render(QStringList{"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--set",
+                                                "Edit_Folha_Inicial=0", "--pdf", pdf, "--xlsx", xlsx});
+        QCOMPARE(check.exitCode, 1);
+        QCOMPARE(readAll(xlsx), before);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".planilha*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    void exitsRegister_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("Icms, Geral") << QStringList{} << "Registro de Apuração do ICMS Saídas"
+                                     << QStringList{"Q_Divergencias.csv", "Q_Empresa.csv", "Q_Geral.csv",
+                                                    "Q_Total_Geral.csv"};
+        QTest::newRow("Ipi, Estado") << QStringList{"--set", "cxRadioGroup1=Ipi", "--set", "RadioButton4=1"}
+                                     << "Registro de Apuração do IPI Saídas"
+                                     << QStringList{"Q_Divergencias.csv", "Q_Empresa.csv", "Q_Estado_IPI.csv",
+                                                    "Q_Total_Estado_IPI.csv"};
+    }
+
+    // The exits register as the demo renders it: title, book and sheet, and the
+    // register, total and divergence queries of the tax and option in --rows-dir.
+    void exitsRegister()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QString, title);
+        QFETCH(QStringList, files);
+        const QString pdf = path(QStringLiteral("apuracao_saidas.pdf"));
+        const QString rowsDir = path(QStringLiteral("rows_saidas"));
+        QDir(rowsDir).removeRecursively();
+        const Result r = render(QStringList{"Ex_F_Rel_Apuracao_ICMS_Saida", "--db", m_db, "--company", "1",
+                                            "--set", "MemoEmpresa=1", "--set", "AdrockDateTimeEdit1=01/01/2025",
+                                            "--set", "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=2",
+                                            "--set", "Edit_Livro_Inicial=7", "--set", "CheckBox3=1", "--pdf", pdf,
+                                            "--rows-dir", rowsDir}
+                                + settings);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(QDir(rowsDir).entryList(QDir::Files, QDir::Name), files);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(content.contains(title), qPrintable(content));
+        QVERIFY2(QRegularExpression(QStringLiteral("Livro:\\s+007")).match(content).hasMatch(), qPrintable(content));
+        QVERIFY2(QRegularExpression(QStringLiteral("Folha:\\s+002")).match(content).hasMatch(), qPrintable(content));
     }
 
     void rowsDirNotAFolder()

@@ -1,0 +1,50 @@
+#include "platform/office/querysheet.h"
+
+#include "platform/app/exception.h"
+#include "platform/db/query.h"
+#include "platform/office/workbook.h"
+
+namespace karvo::office {
+
+void writeQuerySheet(Worksheet &sheet, Query &query, const QuerySheetOptions &options)
+{
+    if (!query.isActive())
+        throw Exception(QStringLiteral("The query %1 is not open.").arg(query.objectName()));
+    CellStyle header;
+    header.bold = options.boldFrozenHeader;
+    CellStyle floats;
+    floats.numberFormat = options.floatFormat;
+
+    const int fields = query.fieldCount();
+    query.first();
+    for (int c = 0; c < fields; ++c) {
+        sheet.writeText(0, c, query.field(c).displayLabel(), header);
+        sheet.addColumn(c);
+    }
+    if (options.boldFrozenHeader)
+        sheet.freezePanes(1, 0);
+
+    for (int r = 1; !query.eof(); ++r, query.next()) {
+        for (int c = 0; c < fields; ++c) {
+            const Field &field = query.field(c);
+            if (field.isNull() && options.nulls == QuerySheetOptions::Nulls::Blank)
+                continue;
+            switch (field.dataType()) {
+            case FieldType::Float:
+                sheet.writeNumber(r, c, field.asFloat(), floats);
+                break;
+            case FieldType::Integer:
+                sheet.writeNumber(r, c, double(field.asInteger()));
+                break;
+            case FieldType::DateTime:
+                sheet.writeDateTime(r, c, field.asDateTime());
+                break;
+            default:
+                sheet.writeText(r, c, field.asString());
+                break;
+            }
+        }
+    }
+}
+
+} // namespace karvo::office

@@ -1,0 +1,44 @@
+#include "reports/common/reportworkbook.h"
+
+#include "errors/querypipeline.h"
+#include "platform/app/exception.h"
+#include "platform/db/query.h"
+#include "platform/office/querysheet.h"
+#include "platform/office/workbook.h"
+#include "platform/report/report.h"
+
+namespace karvo::reports {
+
+QStringList writeReportWorkbook(report::Report &report, const QString &path)
+{
+    QList<Query *> queries;
+    for (report::DataPipeline *pipeline : report.pipelines()) {
+        const auto *onQuery = dynamic_cast<report::QueryPipeline *>(pipeline);
+        Query *query = onQuery ? onQuery->query() : nullptr;
+        if (query && query->isActive() && !queries.contains(query))
+            queries << query;
+    }
+    if (queries.isEmpty())
+        throw Exception(QStringLiteral("The report printed no query to write to \"%1\".").arg(path));
+
+    office::Workbook book;
+    office::QuerySheetOptions options;
+    options.nulls = office::QuerySheetOptions::Nulls::Blank;
+    options.boldFrozenHeader = true;
+    options.floatFormat = QStringLiteral("#,##0.00");
+    for (int i = 0; i < queries.size(); ++i) {
+        Query *query = queries[i];
+        // The report may stand on a row of a query it reads beside its own;
+        // writing moves it, so it goes back there afterwards.
+        const int row = query->currentRow();
+        office::Worksheet &sheet = i == 0 ? book.sheet(0) : book.addSheet();
+        sheet.setName(office::uniqueSheetName(query->objectName(), book.sheetNames().mid(0, i)));
+        office::writeQuerySheet(sheet, *query, options);
+        if (row >= 0)
+            query->setCurrentRow(row);
+    }
+    book.save(path);
+    return book.sheetNames();
+}
+
+} // namespace karvo::reports
