@@ -253,9 +253,12 @@ int cmdImport(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The host database file."), QStringLiteral("PATH"));
-    p.addOption(db);
+    const QCommandLineOption replace(QStringLiteral("replace"),
+                                     QStringLiteral("Empty each table a file loads into first (in the same "
+                                                    "transaction), to reload a site's export."));
+    p.addOptions({db, replace});
     p.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("Folder of CSV files, one per host object."));
-    if (int rc = parse(p, commandArguments(argc, argv), QStringLiteral("import --db PATH DIR"), 1); rc >= 0)
+    if (int rc = parse(p, commandArguments(argc, argv), QStringLiteral("import --db PATH [--replace] DIR"), 1); rc >= 0)
         return rc;
     if (!p.isSet(db))
         return fail(QStringLiteral("--db PATH is required"));
@@ -265,7 +268,8 @@ int cmdImport(int argc, char **argv)
     try {
         QSqlDatabase session = hostdb::openSession(p.value(db), conn);
         try {
-            const hostdb::ImportSummary s = hostdb::importCsvDirectory(session, p.positionalArguments().first());
+            const hostdb::ImportSummary s = hostdb::importCsvDirectory(session, p.positionalArguments().first(),
+                                                                           p.isSet(replace));
             out() << "loaded " << s.rows << (s.rows == 1 ? " row" : " rows") << " from " << s.files
                   << (s.files == 1 ? " file" : " files") << Qt::endl;
         } catch (const karvo::Exception &e) {

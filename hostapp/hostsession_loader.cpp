@@ -1,5 +1,6 @@
 #include "hostsession_loader.h"
 
+#include "hostdb/hostdb.h"
 #include "platform/app/exception.h"
 #include "platform/db/engine/oracleengine.h"
 
@@ -55,10 +56,12 @@ std::unique_ptr<karvo::HostSession> openSession(const LoaderOptions &options)
     } catch (const Exception &e) {
         throw Exception(QStringLiteral("cannot open the host database %1: %2").arg(path, e.message()));
     }
-    {
-        QSqlQuery q(session->database());
-        if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'SYS.ROUTINES'")) || !q.next())
-            throw Exception(QStringLiteral("cannot open the host database %1: not a host database").arg(path));
+    try {
+        hostdb::checkHostDatabase(session->database(), path);
+    } catch (const EDatabaseError &e) {
+        throw Exception(QStringLiteral("cannot open the host database %1").arg(e.message()));
+    } catch (const Exception &) {
+        throw Exception(QStringLiteral("cannot open the host database %1: not a host database").arg(path));
     }
     try {
         sql::OracleEngine::execute(session->database(), QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(:e); END;"),

@@ -4,6 +4,7 @@
 #include "hostdb/sqlutil.h"
 
 #include "platform/db/engine/oracleengine.h"
+#include "platform/db/engine/rolepassword.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -54,12 +55,6 @@ Routine parseRoutine(const QString &name, const QString &text)
     if (r.kind != QLatin1String("FUNCTION") && r.kind != QLatin1String("PROCEDURE"))
         throw Exception(QStringLiteral("routine %1 has no valid kind header").arg(name));
     return r;
-}
-
-QString sha256Hex(const QString &text)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
@@ -115,7 +110,7 @@ void createDatabase(const QString &path, const CreateOptions &opts)
                     exec(ins);
                 }
                 run(db, QStringLiteral("INSERT INTO \"SYS.ROLES\" (NAME, PASSWORD_SHA256) VALUES ('KARVO_USER', ?)"),
-                    {sha256Hex(opts.rolePassword)});
+                    {karvo::sql::rolePasswordDigest(opts.rolePassword)});
                 run(db, QStringLiteral("INSERT INTO \"SYS.SETTINGS\" (NAME, VALUE) VALUES ('CLOCK_OFFSET_DAYS', ?)"),
                     {QString::number(opts.clockOffsetDays, 'g', 17)});
                 run(db, QStringLiteral("INSERT INTO \"SYS.SETTINGS\" (NAME, VALUE) VALUES ('DATABASE_USER', ?)"),
@@ -137,29 +132,43 @@ void createDatabase(const QString &path, const CreateOptions &opts)
     Q_UNUSED(ok);
 }
 
+void checkHostDatabase(const QSqlDatabase &db, const QString &path)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'SYS.ROUTINES'")) && q.next())
+        return;
+    // A database that another process keeps locked is not a foreign file.
+    const QString text = karvo::sql::OracleEngine::oracleErrorText(q.lastError().databaseText());
+    if (q.lastError().isValid() && text.startsWith(QLatin1String("ORA-00054")))
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(path, text));
+    throw Exception(QStringLiteral("%1 is not a host database").arg(path));
+}
+
 QSqlDatabase openSession(const QString &path, const QString &connectionName)
 {
     if (!QFileInfo::exists(path))
         throw Exception(QStringLiteral("%1 does not exist").arg(path));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(karvo::sql::OracleEngine::BusyTimeoutMs));
     if (!db.open()) {
         const QString err = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
         throw EDatabaseError(QStringLiteral("cannot open %1: %2").arg(path, err));
     }
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'SYS.ROUTINES'")) || !q.next()) {
-        q = QSqlQuery();
+    auto discard = [&] {
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw Exception(QStringLiteral("%1 is not a host database").arg(path));
+    };
+    try {
+        checkHostDatabase(db, path);
+        karvo::sql::OracleEngine::install(db);
+    } catch (...) {
+        discard();
+        throw;
     }
-    q = QSqlQuery();
-    karvo::sql::OracleEngine::install(db);
     return db;
 }
 

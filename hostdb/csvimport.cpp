@@ -1,6 +1,7 @@
 // Loading of host objects from CSV files.
 
 #include "hostdb/hostdb.h"
+#include "hostdb/csvreader.h"
 #include "hostdb/sqlutil.h"
 
 #include <QDate>
@@ -8,9 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QTime>
+
+#include <cmath>
 
 namespace karvo::hostdb {
 
@@ -32,148 +36,6 @@ CsvImportError::CsvImportError(const QString &file, int line, const QString &col
 }
 
 namespace {
-
-enum class Kind { Integer, Number, Date, Text, Blob };
-
-Kind kindOf(const QString &declType)
-{
-    const QString t = declType.toUpper();
-    if (t.contains(QLatin1String("INT")))
-        return Kind::Integer;
-    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
-        return Kind::Date;
-    if (t.contains(QLatin1String("BLOB")))
-        return Kind::Blob;
-    if (t.contains(QLatin1String("NUM")) || t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("DEC"))
-        || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
-        return Kind::Number;
-    return Kind::Text;
-}
-
-struct Record {
-    int line = 0;
-    QStringList fields;
-};
-
-// RFC 4180 records: ',' separates fields, '"' quotes a field ('""' inside is
-// one quote), quoted fields may hold line breaks. `line` is where the record
-// starts.
-class CsvReader {
-public:
-    CsvReader(const QString &text, const QString &file) : m_text(text), m_file(file)
-    {
-        if (m_text.startsWith(QChar(0xFEFF)))
-            m_pos = 1;
-    }
-
-    bool next(Record &rec)
-    {
-        rec.fields.clear();
-        if (m_pos >= m_text.size())
-            return false;
-        rec.line = m_line;
-        QString field;
-        bool quoted = false, wasQuoted = false;
-        while (m_pos < m_text.size()) {
-            const QChar c = m_text.at(m_pos++);
-            if (quoted) {
-                if (c == u'"') {
-                    if (m_pos < m_text.size() && m_text.at(m_pos) == u'"') {
-                        field += u'"';
-                        ++m_pos;
-                    } else {
-                        quoted = false;
-                    }
-                } else {
-                    if (c == u'\n')
-                        ++m_line;
-                    field += c;
-                }
-                continue;
-            }
-            if (c == u'"') {
-                if (!field.isEmpty() || wasQuoted)
-                    throw CsvImportError(m_file, m_line, QString(), QStringLiteral("misplaced quote"));
-                quoted = wasQuoted = true;
-            } else if (c == u',') {
-                rec.fields << field;
-                field.clear();
-                wasQuoted = false;
-            } else if (c == u'\r') {
-                // part of a line break
-            } else if (c == u'\n') {
-                ++m_line;
-                rec.fields << field;
-                return true;
-            } else {
-                if (wasQuoted)
-                    throw CsvImportError(m_file, m_line, QString(), QStringLiteral("text after a closing quote"));
-                field += c;
-            }
-        }
-        if (quoted)
-            throw CsvImportError(m_file, rec.line, QString(), QStringLiteral("a quoted field is not closed"));
-        rec.fields << field;
-        return true;
-    }
-
-private:
-    QString m_text;
-    QString m_file;
-    qsizetype m_pos = 0;
-    int m_line = 1;
-};
-
-// A value of the CSV as the database stores it; throws the problem text.
-QVariant convert(const QString &raw, Kind kind)
-{
-    if (raw.isEmpty())
-        return QVariant(); // Oracle's empty string is null
-    const QString s = raw.trimmed();
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
-    switch (kind) {
-    case Kind::Text:
-        return raw;
-    case Kind::Integer: {
-        if (!number.match(s).hasMatch())
-            throw QStringLiteral("'%1' is not a number").arg(raw);
-        bool ok = false;
-        const qlonglong v = s.toLongLong(&ok);
-        if (ok)
-            return v;
-        const double d = s.toDouble(&ok);
-        if (!ok || d != double(qlonglong(d)))
-            throw QStringLiteral("'%1' is not a whole number").arg(raw);
-        return qlonglong(d);
-    }
-    case Kind::Number:
-        if (!number.match(s).hasMatch())
-            throw QStringLiteral("'%1' is not a number (the decimal separator is '.')").arg(raw);
-        return s; // the column's numeric affinity stores it as a number
-    case Kind::Date: {
-        static const QRegularExpression date(QStringLiteral(
-            "^(?:(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{4})-(\\d{2})-(\\d{2}))(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-        const QRegularExpressionMatch m = date.match(s);
-        if (!m.hasMatch())
-            throw QStringLiteral("'%1' is not a date (dd/mm/yyyy or yyyy-mm-dd, optionally with hh:mm:ss)").arg(raw);
-        QDate d = m.capturedLength(1) ? QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt())
-                                      : QDate(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        QTime t(0, 0, 0);
-        if (m.capturedLength(7))
-            t = QTime(m.captured(7).toInt(), m.captured(8).toInt(), m.capturedLength(9) ? m.captured(9).toInt() : 0);
-        if (!d.isValid() || !t.isValid())
-            throw QStringLiteral("'%1' is not a valid date").arg(raw);
-        return d.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + t.toString(QStringLiteral("HH:mm:ss"));
-    }
-    case Kind::Blob: {
-        const auto r = QByteArray::fromBase64Encoding(s.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!r)
-            throw QStringLiteral("'%1' is not base64 data").arg(raw.left(40));
-        return *r;
-    }
-    }
-    return raw;
-}
 
 struct Target {
     QString table;               // where the rows go
@@ -230,16 +92,39 @@ Target resolve(const QSqlDatabase &db, const QString &file, const QString &objec
     return t;
 }
 
-qint64 loadFile(const QSqlDatabase &db, const QString &path)
+// The columns and values of the key that a row clashed with, from SQLite's
+// "UNIQUE constraint failed: T.A, T.B" and the values bound for the row.
+QString clashingKey(const QString &dbText, const QStringList &baseCols, const QSqlQuery &ins)
+{
+    const qsizetype colon = dbText.indexOf(u':');
+    QStringList parts;
+    for (const QString &qualified : dbText.mid(colon + 1).split(u',', Qt::SkipEmptyParts)) {
+        const QString column = qualified.trimmed().section(u'.', -1).toUpper();
+        const qsizetype i = baseCols.indexOf(column);
+        parts << column + QStringLiteral(" = ") + (i >= 0 ? ins.boundValue(int(i)).toString() : QStringLiteral("?"));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+qint64 loadFile(const QSqlDatabase &db, const QString &path, bool replace, QSet<QString> &emptied)
 {
     const QString file = QFileInfo(path).fileName();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw CsvImportError(file, 0, QString(), QStringLiteral("cannot be read: %1").arg(f.errorString()));
     const QByteArray bytes = f.readAll();
-    const QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes && !bytes.startsWith("\xEF\xBB\xBF"))
-        throw CsvImportError(file, 0, QString(), QStringLiteral("is not UTF-8 text"));
+    // A byte-order mark may open the file; everything after it must be UTF-8.
+    const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (const qsizetype bad = firstInvalidUtf8(bytes, start); bad >= 0) {
+        const qsizetype lineStart = bytes.lastIndexOf('\n', bad - 1) + 1;
+        const qsizetype from = qMax(lineStart, start);
+        const int line = int(bytes.left(bad).count('\n')) + 1;
+        const int character = int(QString::fromUtf8(bytes.mid(from, bad - from)).size()) + 1;
+        throw CsvImportError(file, line, QString(),
+                             QStringLiteral("is not UTF-8 text (an invalid byte at character %1 of the line)")
+                                 .arg(character));
+    }
+    const QString text = QString::fromUtf8(bytes.mid(start));
 
     QString objectName = file;
     objectName.chop(4); // ".csv"
@@ -276,6 +161,15 @@ qint64 loadFile(const QSqlDatabase &db, const QString &path)
         quoted << quoteIdent(c);
         marks << QStringLiteral("?");
     }
+    // A table is emptied once, before the first file that loads into it.
+    bool heldRows = false;
+    if (replace && !emptied.contains(target.table)) {
+        run(db, QStringLiteral("DELETE FROM %1").arg(quoteIdent(target.table)));
+        emptied.insert(target.table);
+    } else if (!replace) {
+        QSqlQuery count = run(db, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(target.table)));
+        heldRows = count.next();
+    }
     QSqlQuery ins = prepare(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                     .arg(quoteIdent(target.table), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     qint64 rows = 0;
@@ -293,9 +187,17 @@ qint64 loadFile(const QSqlDatabase &db, const QString &path)
                 throw CsvImportError(file, rec.line, header.fields.at(i).trimmed().toUpper(), problem);
             }
         }
-        if (!ins.exec())
-            throw CsvImportError(file, rec.line, QString(), QStringLiteral("rejected by the database: %1")
-                                                                 .arg(ins.lastError().databaseText()));
+        if (!ins.exec()) {
+            const QString dbText = ins.lastError().databaseText();
+            if (dbText.contains(QLatin1String("UNIQUE constraint failed")))
+                throw CsvImportError(file, rec.line, QString(),
+                                     QStringLiteral("%1 already holds a row with %2%3")
+                                         .arg(target.table, clashingKey(dbText, baseCols, ins),
+                                              heldRows ? QStringLiteral(" (import --replace empties the table first)")
+                                                       : QString()));
+            throw CsvImportError(file, rec.line, QString(),
+                                 QStringLiteral("rejected by the database: %1").arg(dbText));
+        }
         ++rows;
     }
     return rows;
@@ -303,18 +205,32 @@ qint64 loadFile(const QSqlDatabase &db, const QString &path)
 
 } // namespace
 
-ImportSummary importCsvDirectory(const QSqlDatabase &db, const QString &dir)
+ImportSummary importCsvDirectory(const QSqlDatabase &db, const QString &dir, bool replace)
 {
     const QDir d(dir);
     if (!d.exists())
         throw Exception(QStringLiteral("the folder %1 does not exist").arg(dir));
-    const QStringList files = d.entryList({QStringLiteral("*.csv"), QStringLiteral("*.CSV")}, QDir::Files, QDir::Name);
+    // Every entry named like a CSV file is looked at: one that is not a
+    // readable file (a folder, a link to nothing, a device) is an error, not
+    // an empty file to skip.
+    const QStringList files = d.entryList({QStringLiteral("*.csv"), QStringLiteral("*.CSV")},
+                                          QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     if (files.isEmpty())
         throw Exception(QStringLiteral("the folder %1 holds no CSV file").arg(dir));
+    for (const QString &f : files) {
+        const QFileInfo info(d.filePath(f));
+        if (info.isSymLink() && !info.exists())
+            throw CsvImportError(f, 0, QString(), QStringLiteral("is a link to nothing (%1)").arg(info.symLinkTarget()));
+        if (info.isDir())
+            throw CsvImportError(f, 0, QString(), QStringLiteral("is a folder, not a file"));
+        if (!info.isFile())
+            throw CsvImportError(f, 0, QString(), QStringLiteral("is not a regular file"));
+    }
     ImportSummary summary;
+    QSet<QString> emptied;
     inTransaction(db, [&] {
         for (const QString &f : files) {
-            summary.rows += loadFile(db, d.filePath(f));
+            summary.rows += loadFile(db, d.filePath(f), replace, emptied);
             ++summary.files;
         }
     });

@@ -36,8 +36,13 @@ void createDatabase(const QString &path, const CreateOptions &opts);
 
 // Opens an existing database file on a new QSQLITE connection named
 // `connectionName` and installs the SQL engine on it: one host session.
-// Throws when the file does not exist or is not a host database.
+// Throws when the file does not exist or is not a host database, and with
+// ORA-00054 when another process keeps it locked past the busy timeout.
 QSqlDatabase openSession(const QString &path, const QString &connectionName);
+
+// Throws unless `db` holds the host catalogue: Exception "... is not a host
+// database", or EDatabaseError with ORA-00054 when the database is locked.
+void checkHostDatabase(const QSqlDatabase &db, const QString &path);
 
 // Fills a database created by createDatabase with deterministic demo data:
 // the same seed and line count always give the same rows. `noteLines` is the
@@ -81,6 +86,9 @@ struct ImportSummary {
 // yyyy-mm-dd, optionally followed by a time hh:mm[:ss]; numbers with "." as
 // decimal separator; picture columns as base64. All files load in one
 // transaction: the first error throws CsvImportError and nothing is loaded.
-ImportSummary importCsvDirectory(const QSqlDatabase &db, const QString &dir);
+// With `replace`, each table a file loads into is emptied first, in the same
+// transaction (a site reloads its export); without it, a row whose key is
+// already in the table is an error naming the table and the key.
+ImportSummary importCsvDirectory(const QSqlDatabase &db, const QString &dir, bool replace = false);
 
 } // namespace karvo::hostdb

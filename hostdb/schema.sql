@@ -136,6 +136,7 @@ INSERT INTO "KARVO.MENSAGEM_ERRO" (CODIGO, MENSAGEM) VALUES
   ('ORA-01830', 'Data inválida: o formato da data não confere.'),
   ('ORA-01840', 'Data inválida: valor incompleto para o formato.'),
   ('ORA-01843', 'Data inválida: mês inexistente.'),
+  ('ORA-01839', 'Data inválida: dia inexistente no mês informado.'),
   ('ORA-01847', 'Data inválida: dia do mês inexistente.'),
   ('ORA-01861', 'Data inválida: o texto não confere com o formato.'),
   ('ORA-01919', 'Papel (role) de acesso inexistente no banco de dados.'),

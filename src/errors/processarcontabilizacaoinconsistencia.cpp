@@ -89,6 +89,12 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
 TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia()
 {
+    // The query and the grid's header are children, destroyed after this part
+    // of the window: their signals must no longer reach it.
+    if (Q_Inconsistencia)
+        disconnect(Q_Inconsistencia, nullptr, this, nullptr);
+    if (cxGrid1DBTableView1)
+        disconnect(cxGrid1DBTableView1->horizontalHeader(), nullptr, this, nullptr);
     // The report holds the pipeline by address: take it away before the
     // pipeline goes.
     if (Relatorio)

@@ -4,12 +4,13 @@
 #include "frame/numedit/numedit.h"
 #include "frame/printform/printform5.h"
 #include "host/library.h"
+#include "host/outputfiles.h"
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
 #include "platform/app/formats.h"
 #include "platform/app/messages.h"
+#include "platform/db/database.h"
 #include "platform/forms/form.h"
-#include "platform/office/stagedfile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,7 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
+#include <optional>
 
 namespace karvo {
 
@@ -244,14 +245,34 @@ private:
     Application::ExceptionHandler m_hook;
 };
 
-// Removes what an earlier run left, so that only this run's output counts.
-void removeStale(const QString &path)
+// The file of the database the library reads: a run must never write over it.
+QString hostDatabaseFile()
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
-    if (!QFile::remove(path))
-        throw Exception(QStringLiteral("Cannot replace the file \"%1\".").arg(path));
+    Database *db = Database::byName(QStringLiteral("Data_Base"));
+    if (!db)
+        return QString();
+    if (db->isConnected()) {
+        try {
+            return db->connection().databaseName();
+        } catch (const EDatabaseError &) {
+            return QString(); // the host session is gone: the run fails on its first query
+        }
+    }
+    return db->paramValue(QStringLiteral("SERVER NAME"));
 }
+
+// Where the window writes during the run: temporary names beside the targets
+// (OutputFiles), moved over them when the run has succeeded. An output the
+// library adds gets its line here, in the window's batchOutput and in the
+// checks of renderReport.
+struct StagedOutputs {
+    std::optional<OutputFiles> files;
+    QString pdf;
+    QString rows;
+    QString rowsDir;
+    QString xlsx;
+    QStringList rowsFiles;   // written into rowsDir
+};
 
 bool written(const QString &path)
 {
@@ -262,8 +283,7 @@ bool written(const QString &path)
 // An error that has already been written to stderr.
 struct AlreadyReported {};
 
-void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStringList &hookErrors, QStringList &rowsFiles,
-               std::unique_ptr<office::StagedFile> &workbook)
+void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStringList &hookErrors, StagedOutputs &out)
 {
     // An error that a control's handler handed to the application object ends
     // the run after the step that raised it.
@@ -272,9 +292,15 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
             throw AlreadyReported();
     };
 
-    removeStale(request.pdfPath);
-    removeStale(request.rowsPath);
     startUp();
+    out.files.emplace(hostDatabaseFile());
+    out.pdf = out.files->file(request.pdfPath);
+    if (!request.rowsPath.isEmpty())
+        out.rows = out.files->file(request.rowsPath);
+    if (!request.rowsDir.isEmpty())
+        out.rowsDir = out.files->folder(request.rowsDir);
+    if (!request.xlsxPath.isEmpty())
+        out.xlsx = out.files->file(request.xlsxPath);
     window = createReportWindow(request.exportName, app());
     auto *reportWindow = qobject_cast<TF_Print_Form5 *>(window.data());
     if (!reportWindow)
@@ -291,16 +317,13 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
         stopOnHookError();
     }
 
-    reportWindow->batchOutput.pdfPath = request.pdfPath;
-    reportWindow->batchOutput.rowsPath = request.rowsPath;
-    reportWindow->batchOutput.rowsDir = request.rowsDir;
-    if (!request.xlsxPath.isEmpty()) {
-        workbook = std::make_unique<office::StagedFile>(request.xlsxPath);
-        reportWindow->batchOutput.xlsxPath = workbook->path();
-    }
+    reportWindow->batchOutput.pdfPath = out.pdf;
+    reportWindow->batchOutput.rowsPath = out.rows;
+    reportWindow->batchOutput.rowsDir = out.rowsDir;
+    reportWindow->batchOutput.xlsxPath = out.xlsx;
     reportWindow->batchOutput.progress = request.progress;
     window->clickControl(QStringLiteral("B_Imprime"));
-    rowsFiles = reportWindow->batchOutput.rowsFiles;
+    out.rowsFiles = reportWindow->batchOutput.rowsFiles;
 }
 
 } // namespace
@@ -339,11 +362,10 @@ BatchStatus renderReport(const BatchRequest &request)
 
     BatchScope scope;
     QPointer<Form> window;
-    QStringList rowsFiles;   // written into request.rowsDir
-    std::unique_ptr<office::StagedFile> workbook;   // discarded unless the run succeeds
+    StagedOutputs out;
     BatchStatus status = BatchStatus::Written;
     try {
-        runWindow(request, window, scope.errors, rowsFiles, workbook);
+        runWindow(request, window, scope.errors, out);
     } catch (const AlreadyReported &) {
         status = BatchStatus::Failed;
     } catch (const EAbort &) {
@@ -372,35 +394,33 @@ BatchStatus renderReport(const BatchRequest &request)
     // (already written to stderr) fails the run as well.
     if (!scope.errors.isEmpty())
         status = BatchStatus::Failed;
-    if (status == BatchStatus::Written && !written(request.pdfPath)) {
+    if (status == BatchStatus::Written && !written(out.pdf)) {
         writeError(QStringLiteral("The report was not written to \"%1\".").arg(request.pdfPath));
         status = BatchStatus::Failed;
     }
-    if (status == BatchStatus::Written && !request.rowsPath.isEmpty() && !QFileInfo(request.rowsPath).isFile()) {
+    if (status == BatchStatus::Written && !out.rows.isEmpty() && !written(out.rows)) {
         writeError(QStringLiteral("The rows were not written to \"%1\".").arg(request.rowsPath));
         status = BatchStatus::Failed;
     }
-    if (status == BatchStatus::Written && !request.rowsDir.isEmpty() && rowsFiles.isEmpty()) {
+    if (status == BatchStatus::Written && !out.rowsDir.isEmpty() && out.rowsFiles.isEmpty()) {
         writeError(QStringLiteral("No rows were written to \"%1\".").arg(request.rowsDir));
         status = BatchStatus::Failed;
     }
-    if (status == BatchStatus::Written && workbook) {
+    if (status == BatchStatus::Written && !out.xlsx.isEmpty() && !written(out.xlsx)) {
+        writeError(QStringLiteral("The workbook was not written to \"%1\".").arg(request.xlsxPath));
+        status = BatchStatus::Failed;
+    }
+    // Only a complete run replaces the files of an earlier one; a failed run
+    // leaves them as they were and takes its own temporary files away.
+    if (out.files) {
         try {
-            if (!written(workbook->path()))
-                throw Exception(QStringLiteral("The workbook was not written to \"%1\".").arg(request.xlsxPath));
-            workbook->commit();
+            if (status == BatchStatus::Written)
+                out.files->commit();
         } catch (const std::exception &error) {
             writeError(textOf(error));
             status = BatchStatus::Failed;
         }
-    }
-    // A failed run leaves no file that could pass for its result.
-    if (status != BatchStatus::Written) {
-        QFile::remove(request.pdfPath);
-        if (!request.rowsPath.isEmpty())
-            QFile::remove(request.rowsPath);
-        for (const QString &file : rowsFiles)
-            QFile::remove(file);
+        out.files->discard();
     }
     return status;
 }

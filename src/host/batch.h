@@ -3,8 +3,9 @@
 // PDF file (and optionally the printed rows to a CSV file).
 //
 // One batch run, in order:
-//   1. the PDF and rows files of an earlier run are removed (so that only this
-//      run's output can count as written); start-up; the message service goes into batch mode (every message box
+//   1. start-up; the outputs are staged (OutputFiles: temporary files beside
+//      the targets; a target that is the database file is refused); the
+//      message service goes into batch mode (every message box
 //      becomes one line on stderr, answered with its default button) and the
 //      application's exception hook is replaced by one that writes the error to
 //      stderr and remembers it (no message window can appear); both are put
@@ -16,9 +17,12 @@
 //   4. the window's batchOutput is set and B_Imprime is clicked through the
 //      window's guarded run: the run handler writes the files;
 //   5. the window is freed; the PDF (and the rows file, when asked for) must
-//      exist; with rowsDir, the folder holds "<query name>.csv" for every query
-//      of the window that was open once the report was produced. An error that a handler hands to the application object ends
-//      the run after the step that raised it; a failed run leaves neither file.
+//      have been written; with rowsDir, the folder holds "<query name>.csv" for
+//      every query of the window that was open once the report was produced.
+//      Then, and only then, the outputs replace their targets. An error that a
+//      handler hands to the application object ends the run after the step
+//      that raised it; a failed run leaves every earlier file untouched and
+//      none of its own.
 //
 // Settings are "NAME=VALUE", NAME the control's object name (exact, or else
 // the only control whose name matches without regard to case). By the kind of

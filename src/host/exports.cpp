@@ -9,6 +9,7 @@
 #include "host/sessionhandover.h"
 #include "platform/app/application.h"
 #include "platform/forms/form.h"
+#include "platform/report/page.h"
 
 #include <QCoreApplication>
 
@@ -31,6 +32,7 @@ __attribute__((destructor)) void libraryUnloading()
     karvo::shutDown();
     karvo::Application::destroyInstance();
     karvo::Form::releaseRuntime();
+    karvo::report::releaseFontMetrics();
 }
 
 } // namespace

@@ -49,28 +49,55 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(other));
     }
 
-    void roleStoresOnlyTheHashAndChecksThePassword()
+    // The role password is kept as a salted, slow digest; a database made
+    // before, with the bare SHA-256, still takes the right password and gets
+    // the salted digest in its place; a wrong password changes nothing.
+    void rolePasswordIsASaltedDigest()
     {
         Session s(m_path, QStringLiteral("role"));
-        const QString expected = QString::fromLatin1(
+        auto stored = [&s] {
+            return s.value(QStringLiteral("SELECT PASSWORD_SHA256 FROM \"SYS.ROLES\" WHERE NAME = 'KARVO_USER'"))
+                .toString();
+        };
+        const QString bareSha256 = QString::fromLatin1(
             QCryptographicHash::hash(kRolePassword.toUtf8(), QCryptographicHash::Sha256).toHex());
-        QSqlQuery q(s.db());
-        QVERIFY(q.exec(QStringLiteral("SELECT PASSWORD_SHA256 FROM \"SYS.ROLES\" WHERE NAME = 'KARVO_USER'")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), expected);
-        q = QSqlQuery();
-
-        QFile f(m_path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(!f.readAll().contains(kRolePassword.toUtf8()));
-
-        s.exec(QStringLiteral("SET ROLE KARVO_USER IDENTIFIED BY ") + kRolePassword);
-        try {
-            s.exec(QStringLiteral("SET ROLE KARVO_USER IDENTIFIED BY WRONGPASSWORD"));
-            QFAIL("a wrong role password was accepted");
-        } catch (const karvo::EDatabaseError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("ORA-01979")), qPrintable(e.message()));
+        const QString digest = stored();
+        QVERIFY2(digest.startsWith(QStringLiteral("pbkdf2-sha256$100000$")), qPrintable(digest));
+        QVERIFY(!digest.contains(bareSha256, Qt::CaseInsensitive));
+        {
+            QFile f(m_path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(!f.readAll().contains(kRolePassword.toUtf8()));
         }
+        // Salted: the same password gives another digest in another database.
+        const QString other = m_dir.filePath(QStringLiteral("salt.sqlite"));
+        karvo::hostdb::CreateOptions opts;
+        opts.rolePassword = kRolePassword;
+        karvo::hostdb::createDatabase(other, opts);
+        QVERIFY(Session(other, QStringLiteral("salt")).value(QStringLiteral(
+                    "SELECT PASSWORD_SHA256 FROM \"SYS.ROLES\"")).toString() != digest);
+
+        auto setRole = [&s](const QString &password) {
+            try {
+                s.exec(QStringLiteral("SET ROLE KARVO_USER IDENTIFIED BY ") + password);
+                return QStringLiteral("ok");
+            } catch (const karvo::EDatabaseError &e) {
+                return e.message().left(9);
+            }
+        };
+        QCOMPARE(setRole(kRolePassword), QStringLiteral("ok"));
+        QCOMPARE(setRole(QStringLiteral("WRONGPASSWORD")), QStringLiteral("ORA-01979"));
+        QCOMPARE(stored(), digest);
+
+        // A database made before: the bare SHA-256.
+        s.exec(QStringLiteral("UPDATE \"SYS.ROLES\" SET PASSWORD_SHA256 = :h"), {{QStringLiteral("H"), bareSha256}});
+        QCOMPARE(setRole(QStringLiteral("WRONGPASSWORD")), QStringLiteral("ORA-01979"));
+        QCOMPARE(stored(), bareSha256);
+        QCOMPARE(setRole(kRolePassword), QStringLiteral("ok"));
+        const QString rewritten = stored();
+        QVERIFY2(rewritten.startsWith(QStringLiteral("pbkdf2-sha256$100000$")), qPrintable(rewritten));
+        QCOMPARE(setRole(kRolePassword), QStringLiteral("ok"));
+        QCOMPARE(setRole(QStringLiteral("WRONGPASSWORD")), QStringLiteral("ORA-01979"));
     }
 
     void currentCompanyIsPerSession()

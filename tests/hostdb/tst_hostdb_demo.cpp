@@ -16,7 +16,7 @@ private:
     QTemporaryDir m_dir;
     QString m_demo; // seed 1, 4000 lines
 
-    // A digest of every row of every table, read with plain SQLite.
+    // A digest of every row of every table but the role's, read with plain SQLite.
     static QByteArray digest(const QString &path)
     {
         QCryptographicHash h(QCryptographicHash::Sha256);
@@ -29,7 +29,8 @@ private:
             tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
             while (tables.next()) {
                 const QString t = tables.value(0).toString();
-                if (t.startsWith(QLatin1String("sqlite_")))
+                // The role's password digest is salted anew for every database.
+                if (t.startsWith(QLatin1String("sqlite_")) || t == QLatin1String("SYS.ROLES"))
                     continue;
                 h.addData(t.toUtf8());
                 QSqlQuery rows(db);

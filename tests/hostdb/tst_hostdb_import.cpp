@@ -21,6 +21,9 @@ const QByteArray kNatures =
     "1102,COMPRA PARA COMERCIALIZACAO,E\n"
     "5102.1,VENDA - INSUMOS,S\n";
 
+const QByteArray kFolder = "<a folder>";
+const QByteArray kDangling = "<a link to nothing>";
+
 } // namespace
 
 class TestHostdbImport : public QObject {
@@ -35,6 +38,15 @@ private:
         const QString folder = m_dir.filePath(QStringLiteral("csv%1").arg(++m_n));
         QDir().mkpath(folder);
         for (const auto &f : files) {
+            // Stand-ins for entries that only look like CSV files.
+            if (f.second == kFolder) {
+                QDir().mkpath(folder + u'/' + f.first);
+                continue;
+            }
+            if (f.second == kDangling) {
+                QFile::link(folder + QStringLiteral("/gone.txt"), folder + u'/' + f.first);
+                continue;
+            }
             QFile out(folder + u'/' + f.first);
             if (!out.open(QIODevice::WriteOnly))
                 return {};
@@ -96,6 +108,44 @@ private Q_SLOTS:
         QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM KARVO.EMPRESAS_PERMITIDAS WHERE CODIGO_EMPRESA = 1")).toInt(), 1);
     }
 
+    // A site reloads its export: without --replace a row whose key is there
+    // already names the table and the key, and nothing changes; with it, each
+    // table a file loads into holds that file's rows alone, also the one-row
+    // configuration table that a new database starts with.
+    void reloadingAnExport()
+    {
+        const QString db = createDb(m_dir, QStringLiteral("reload.sqlite"));
+        const QString first = writeFolder({{QStringLiteral("KARVO_FIS.EMPRESA.csv"), kCompanies}});
+        karvo::hostdb::importCsvDirectory(Session(db, QStringLiteral("first")).db(), first);
+
+        const QString again = writeFolder({
+            {QStringLiteral("KARVO.CONFIG_KARVO.csv"), "ID,VALOR_CONTABIL_ENTRADA,VALOR_CONTABIL_SAIDA\n1,0,1\n"},
+            {QStringLiteral("KARVO_FIS.EMPRESA.csv"), "CODIGO_EMPRESA,RAZAO_SOCIAL\n7,Karvo Sul\n"},
+        });
+        {
+            Session s(db, QStringLiteral("again"));
+            try {
+                karvo::hostdb::importCsvDirectory(s.db(), again);
+                QFAIL("a clashing key was loaded");
+            } catch (const karvo::hostdb::CsvImportError &e) {
+                QCOMPARE(e.file(), QStringLiteral("KARVO.CONFIG_KARVO.csv"));
+                QCOMPARE(e.line(), 2);
+                QVERIFY2(e.message().contains(QStringLiteral("KARVO.CONFIG_KARVO already holds a row with ID = 1")),
+                         qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("--replace")), qPrintable(e.message()));
+            }
+            QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM KARVO_FIS.EMPRESA")).toInt(), 2);
+            QCOMPARE(s.value(QStringLiteral("SELECT VALOR_CONTABIL_ENTRADA FROM KARVO.CONFIG_KARVO")).toInt(), 1);
+        }
+
+        const auto summary = karvo::hostdb::importCsvDirectory(Session(db, QStringLiteral("replace")).db(), again, true);
+        QCOMPARE(summary.rows, qint64(2));
+        Session s(db, QStringLiteral("check"));
+        QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM KARVO_FIS.EMPRESA")).toInt(), 1);
+        QCOMPARE(s.value(QStringLiteral("SELECT RAZAO_SOCIAL FROM KARVO_FIS.EMPRESA")).toString(), QStringLiteral("Karvo Sul"));
+        QCOMPARE(s.value(QStringLiteral("SELECT VALOR_CONTABIL_ENTRADA FROM KARVO.CONFIG_KARVO")).toInt(), 0);
+    }
+
     void badInputLoadsNothing_data()
     {
         QTest::addColumn<Files>("files");
@@ -130,6 +180,19 @@ private Q_SLOTS:
             << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n5102,\"VENDA\nEM DUAS LINHAS\"\nxx,OUTRA\n"}} << nat << 4
             << "CODIGO_NATUREZA_OPERACAO";
         QTest::newRow("duplicate key") << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n5102,VENDA\n5102,OUTRA\n"}} << nat << 3 << "";
+        QTest::newRow("folder named like a CSV file") << Files{{nat, kFolder}} << nat << 0 << "";
+        QTest::newRow("link to nothing") << Files{{nat, kDangling}} << nat << 0 << "";
+        QTest::newRow("invalid UTF-8 after a byte-order mark")
+            << Files{{nat, "\xEF\xBB\xBF" "CODIGO_NATUREZA_OPERACAO,NOME\n5102,VENDA\n5103,VEND\xC3\x28\n"}} << nat << 3
+            << "";
+        QTest::newRow("UTF-8 surrogate") << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n5102,\xED\xA0\x80\n"}} << nat
+                                         << 2 << "";
+        QTest::newRow("number out of range") << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n1e400,VENDA\n"}} << nat << 2
+                                             << "CODIGO_NATUREZA_OPERACAO";
+        QTest::newRow("whole number out of range") << Files{{ent, entHeader + "1e19,1,01/01/2025,10\n"}} << ent << 2
+                                                   << "SEQUENCIAL_NOTA";
+        QTest::newRow("NUL in a text") << Files{{nat, QByteArray("CODIGO_NATUREZA_OPERACAO,NOME\n5102,VEN\0DA\n", 42)}}
+                                       << nat << 2 << "NOME";
         QTest::newRow("missing required value") << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n5102,\n"}} << nat << 2 << "";
     }
 

@@ -9,7 +9,10 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace karvo::report {
@@ -51,19 +54,45 @@ QString fontKey(const FontSpec &f)
         + QLatin1Char(f.italic ? 'i' : '-');
 }
 
+// Measured fonts by key. The metrics hold font engines, which must go while the
+// GUI application still exists: the cache is freed by a post routine of the
+// application (and by releaseFontMetrics when the library is unloaded). The
+// map's nodes do not move, so the references handed out stay valid until then.
+std::map<QString, QFontMetricsF> *&metricsCache()
+{
+    static std::map<QString, QFontMetricsF> *cache = nullptr;
+    return cache;
+}
+
+void freeMetricsCache()
+{
+    delete metricsCache();
+    metricsCache() = nullptr;
+}
+
 const QFontMetricsF &metricsFor(const FontSpec &spec)
 {
-    static QHash<QString, QFontMetricsF *> cache;
+    auto *&cache = metricsCache();
+    if (!cache) {
+        cache = new std::map<QString, QFontMetricsF>;
+        qAddPostRoutine(freeMetricsCache);
+    }
     const QString key = fontKey(spec);
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return **it;
-    auto *fm = new QFontMetricsF(resolveFont(spec), referenceDevice());
-    cache.insert(key, fm);
-    return *fm;
+    auto it = cache->find(key);
+    if (it == cache->end())
+        it = cache->emplace(key, QFontMetricsF(resolveFont(spec), referenceDevice())).first;
+    return it->second;
 }
 
 } // namespace
+
+void releaseFontMetrics()
+{
+    if (!metricsCache())
+        return;
+    qRemovePostRoutine(freeMetricsCache);
+    freeMetricsCache();
+}
 
 QFont resolveFont(const FontSpec &spec)
 {

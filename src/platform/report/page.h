@@ -29,6 +29,9 @@ struct FontSpec {
 // The QFont for a font description, at its point size. "Arial", "Courier New" and
 // "Times New Roman" are served by the metric-compatible Liberation fonts.
 QFont resolveFont(const FontSpec &spec);
+// Frees the measured fonts now (they are also freed with the GUI application);
+// for a library about to be unloaded. Fonts are measured again on demand.
+void releaseFontMetrics();
 
 struct PageItem {
     enum class Kind { Text, Line, Box, Image };

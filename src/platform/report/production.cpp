@@ -227,6 +227,10 @@ QVariant Production::fieldValue(const Report *report, const QString &pipeline, c
     if (!p)
         throw Exception(QStringLiteral("Report '%1': no data pipeline named '%2'").arg(reportName(report), pipeline));
     const QStringList names = p->fieldNames();
+    // A pipeline whose data set was never opened knows no fields yet: its
+    // fields print empty, as those of a pipeline standing on no row.
+    if (names.isEmpty() && p->eof())
+        return {};
     const bool known = std::any_of(names.begin(), names.end(), [&](const QString &n) {
         return n.compare(field, Qt::CaseInsensitive) == 0;
     });

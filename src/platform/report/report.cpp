@@ -272,6 +272,10 @@ void Report::setDeviceType(const QString &type)
 
 QPrinter *Report::printer()
 {
+    // A printer whose last job failed can stay active and then refuses every
+    // change (printer name, output file): the next job starts on a new one.
+    if (m_printer && m_printer->printerState() != QPrinter::Idle)
+        m_printer.reset();
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return m_printer.get();

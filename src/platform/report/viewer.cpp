@@ -17,20 +17,25 @@ namespace {
 const QString kScreen = QStringLiteral("Screen");
 const QString kPrinter = QStringLiteral("Printer");
 
-// Restores the screen device and the viewer's state when printing ends,
+// A print from the viewer always asks where to print (an earlier run may have
+// left the report printing silently, to a file). Restores the screen device,
+// the report's own dialog setting and the viewer's state when printing ends,
 // also by an exception.
 class PrintScope {
 public:
     PrintScope(Report *report, bool &printing)
-        : m_report(report), m_printing(printing)
+        : m_report(report), m_printing(printing), m_asked(report->showPrintDialog())
     {
         m_printing = true;
+        report->setShowPrintDialog(true);
     }
     ~PrintScope()
     {
         m_printing = false;
-        if (m_report)
+        if (m_report) {
             m_report->setDeviceType(kScreen);
+            m_report->setShowPrintDialog(m_asked);
+        }
     }
     PrintScope(const PrintScope &) = delete;
     PrintScope &operator=(const PrintScope &) = delete;
@@ -38,6 +43,7 @@ public:
 private:
     QPointer<Report> m_report;
     bool &m_printing;
+    bool m_asked;
 };
 
 } // namespace
@@ -247,6 +253,7 @@ bool Viewer::print()
     {
         PrintScope scope(m_report, m_printing);
         m_report->setDeviceType(kPrinter);
+
         setStatus(tr("Imprimindo ..."));
         try {
             printed = m_report->print();

@@ -9,9 +9,12 @@
 #include "platform/report/report.h"
 #include "platform/report/viewer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -433,17 +436,46 @@ private Q_SLOTS:
         QCOMPARE(closed, focus.isEmpty());
     }
 
-    void ctrlPPrintsAndReturnsToTheScreen()
+    // Ctrl+P prints and returns to the screen. It always asks where to print,
+    // also after a run of the window printed silently to a file (the report's
+    // own dialog setting off, its printer still on that file).
+    void ctrlPAlwaysAsksThenPrintsAndReturnsToTheScreen_data()
     {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("accepted") << true;
+    }
+
+    void ctrlPAlwaysAsksThenPrintsAndReturnsToTheScreen()
+    {
+        QFETCH(bool, accept);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString pdf = dir.filePath(QStringLiteral("impresso.pdf"));
         m_report->setShowPrintDialog(false);
         m_report->printer()->setOutputFileName(pdf);
+        int asked = 0;
+        QObject scope;
+        auto answer = [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return false;
+            ++asked;
+            // Accepted as it stands (done(), not accept(), which would take the
+            // settings of the dialog's widgets: no printer here).
+            dialog->done(accept ? QDialog::Accepted : QDialog::Rejected);
+            return true;
+        };
         preview([&](TF_Preview *form) {
             Viewer *viewer = form->viewer();
             viewer->gotoPage(2);
             form->setActiveControl(zoomList(form));
+            auto *poll = new QTimer(&scope);
+            QObject::connect(poll, &QTimer::timeout, &scope, [&, poll] {
+                if (answer())
+                    poll->stop();
+            });
+            poll->start(10);
             press(form, Qt::Key_P, Qt::ControlModifier);
             QVERIFY(form->isVisible());
             QCOMPARE(m_report->deviceType(), QStringLiteral("Screen"));
@@ -451,9 +483,11 @@ private Q_SLOTS:
             QCOMPARE(pageField(form)->value(), 2.0);
             QCOMPARE(statusLine(form)->text(), viewer->status());
         });
+        QCOMPARE(asked, 1);
+        QVERIFY(!m_report->showPrintDialog());   // the report's own setting is back
         QVERIFY(m_errors.isEmpty());
-        QCOMPARE(m_produced, 2);   // the preview, then the printing
-        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(m_produced, accept ? 2 : 1);   // the preview, then the printing
+        QCOMPARE(QFileInfo(pdf).size() > 0, accept);
     }
 
     void productionErrorIsReportedAndTheWindowStaysOpen()

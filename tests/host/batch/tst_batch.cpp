@@ -266,16 +266,21 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, message);
         TF_BatchReport::ending = TF_BatchReport::Ending(ending);
-        // Files of an earlier run never pass for this run's output, and a
-        // failed run leaves none of its own.
+        // The files of an earlier run stay as they were: a failed run replaces
+        // nothing and leaves nothing of its own.
         writeJunk(pdfPath());
         writeJunk(rowsPath());
 
         const Outcome out = run(settings, kExport, true);
         QCOMPARE(int(out.status), status);
         QVERIFY2(out.stderrText.contains(message), qPrintable(out.stderrText));
-        QVERIFY(!QFile::exists(pdfPath()));
-        QVERIFY(!QFile::exists(rowsPath()));
+        for (const QString &file : {pdfPath(), rowsPath()}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("left over from an earlier run"));
+        }
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"report.pdf", "rows.csv"}));
         // Nothing went to the application's own handler (which would show a window).
         QVERIFY2(m_hookErrors.isEmpty(), qPrintable(m_hookErrors.join(u'\n')));
     }

@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,7 +77,10 @@ print(json.dumps(out))
         return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     }
 
-    Result render(const QStringList &args)
+    Result render(const QStringList &args) { return host(QStringList{QStringLiteral("render")} + args); }
+
+    // karvo-host with a command and its arguments.
+    Result host(const QStringList &args)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -85,7 +91,7 @@ print(json.dumps(out))
         env.insert(QStringLiteral("KARVO_CONFIG"), QStringLiteral("/nonexistent/karvo-reports.conf"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.path());
-        p.start(QStringLiteral(KARVO_HOST_PATH), QStringList{QStringLiteral("render")} + args);
+        p.start(QStringLiteral(KARVO_HOST_PATH), args);
         if (!p.waitForFinished(300000)) {
             p.kill();
             p.waitForFinished();
@@ -177,12 +183,75 @@ private Q_SLOTS:
         const QString content = QString::fromUtf8(text.readAllStandardOutput()).simplified();
         QVERIFY2(content.contains(QStringLiteral("Entradas por Unidade da Federação")), qPrintable(content));
 
-        // A failed check of the window: status 1, its message on stderr, no
-        // file left from the run before.
-        const Result check = render({"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--pdf", pdf});
+        // A failed check of the window: status 1, its message on stderr; the
+        // files of the run before stay as they were, and nothing of its own.
+        const QByteArray before = readAll(pdf);
+        const QByteArray rowsBefore = readAll(rows);
+        const Result check = render({"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--pdf", pdf, "--rows", rows});
         QCOMPARE(check.exitCode, 1);
         QVERIFY2(check.err.contains(QStringLiteral("Error: ")), qPrintable(check.err));
-        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(readAll(pdf), before);
+        QCOMPARE(readAll(rows), rowsBefore);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.part")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList{});
+    }
+
+    // No output path may name the database the run reads, however it is
+    // spelled: refused before anything is written, the database unchanged.
+    void outputsNeverReplaceTheDatabase_data()
+    {
+        QTest::addColumn<QStringList>("outputs");
+        QFile::link(m_db, path(QStringLiteral("link.sqlite")));
+        QTest::newRow("--pdf") << QStringList{"--pdf", m_db};
+        QTest::newRow("--pdf, relative") << QStringList{"--pdf", "./host.sqlite"};
+        QTest::newRow("--pdf, a link") << QStringList{"--pdf", path("link.sqlite")};
+        QTest::newRow("--rows") << QStringList{"--pdf", path("ok.pdf"), "--rows", m_db};
+    }
+
+    void outputsNeverReplaceTheDatabase()
+    {
+        QFETCH(QStringList, outputs);
+        const QByteArray before = readAll(m_db);
+        const Result r = render(QStringList{"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--set", "MemoEmpresa=1",
+                                            "--set", "AdrockDateTimeEdit1=01/01/2025", "--set",
+                                            "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=2"}
+                                + outputs);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("is the database file")), qPrintable(r.err));
+        QVERIFY(readAll(m_db) == before);
+        QVERIFY(!QFile::exists(path(QStringLiteral("ok.pdf"))));
+    }
+
+    // A database that another process holds locked is reported as locked, in
+    // the host's words, once the busy timeout has passed: by every command.
+    void lockedDatabase_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("render") << QStringList{"render", "Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db,
+                                               "--pdf", path("locked.pdf")};
+        QTest::newRow("sql") << QStringList{"sql", "--db", m_db, "SELECT COUNT(*) FROM KARVO_FIS.EMPRESA"};
+        QTest::newRow("import") << QStringList{"import", "--db", m_db, m_dir.path()};
+    }
+
+    void lockedDatabase()
+    {
+        QFETCH(QStringList, args);
+        {
+            QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+            lock.setDatabaseName(m_db);
+            QVERIFY(lock.open());
+            QSqlQuery q(lock);
+            QVERIFY2(q.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(q.lastError().text()));
+            const Result r = host(args);
+            QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+            q = QSqlQuery();
+            lock.close();
+            QVERIFY2(r.exitCode != 0 && r.exitCode != -1, qPrintable(r.err));
+            QVERIFY2(r.err.contains(QStringLiteral("ORA-00054: resource busy")), qPrintable(r.err));
+            QVERIFY2(!r.err.contains(QStringLiteral("not a host database")), qPrintable(r.err));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("locked.pdf"))));
     }
 
     // --xlsx: a workbook that openpyxl (Debian's python3-openpyxl, installed

@@ -572,8 +572,15 @@ void TestReport::printerDeviceWithoutDialog()
     report->setPipeline("rows", &data);
     report->setDeviceType("Printer");
     report->setShowPrintDialog(false);
-    report->printer()->setOutputFormat(QPrinter::PdfFormat);
-    report->printer()->setOutputFileName(path);
+    // A failed print (here: a file that cannot be written; a missing printer
+    // alike) leaves nothing behind that stops the next one.
+    for (const QString &target : {QStringLiteral("/nonexistent/printer.pdf"), path}) {
+        report->printer()->setOutputFormat(QPrinter::PdfFormat);
+        report->printer()->setOutputFileName(target);
+        QCOMPARE(report->printer()->outputFileName(), target);
+        if (target != path)
+            QVERIFY_THROWS_EXCEPTION(karvo::Exception, report->print());
+    }
     QVERIFY(report->print());
     QVERIFY(QFileInfo(path).size() > 0);
     QVERIFY_THROWS_EXCEPTION(karvo::Exception, report->setDeviceType("Plotter"));

@@ -248,9 +248,8 @@ private Q_SLOTS:
     {
         fill(QStringLiteral("01/01/2025"), QStringLiteral("31/01/2025"), 2, QStringLiteral("1\nabc"));
         window()->B_Visualiza->click();
-        // The host refuses the text with ORA-01722; the embedded engine does not
-        // yet convert text compared with a column of an inline view.
-        QEXPECT_FAIL("", "engine: no ORA-01722 for text against an inline view's number column", Abort);
+        // The host refuses the text with ORA-01722: the error reaches the
+        // exception handler, no message box, no output.
         QCOMPARE(m_fx->errors.size(), 1);
         QVERIFY(reporttest::ReportFixture::takeMessages().isEmpty());
         QCOMPARE(window()->log, QStringList{});
@@ -274,7 +273,10 @@ private Q_SLOTS:
         if (batch)
             w->batchOutput.pdfPath = QStringLiteral("/nonexistent/out.pdf");
         bool asked = false;
-        QTimer::singleShot(0, this, [&] {
+        // The timer may outlive this function (in batch mode nothing waits for
+        // it): its context goes with the function, and the timer with it.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             if (QWidget *modal = QApplication::activeModalWidget(); modal == static_cast<QWidget *>(w->PrintDialog1())) {
                 asked = true;
                 w->PrintDialog1()->reject();

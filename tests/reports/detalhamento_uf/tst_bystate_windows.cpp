@@ -15,6 +15,7 @@
 #include "reports/detalhamento_uf/rel_detalhamento_entrada_uf.h"
 #include "reports/detalhamento_uf/rel_detalhamento_saida_uf.h"
 
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -264,6 +265,40 @@ private Q_SLOTS:
         QCOMPARE(report->deviceType(), QStringLiteral("PDFFile"));
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), report->pageCount());
+    }
+
+    // A memo of blank lines passes the empty-memo check and stages no company:
+    // the report comes out without rows, its company fields empty (the company
+    // query was never opened).
+    void blankMemo_data()
+    {
+        QTest::addColumn<bool>("entries");
+        QTest::addColumn<bool>("geral");
+        QTest::newRow("entries, general") << true << true;
+        QTest::newRow("exits, by CFOP") << false << false;
+    }
+
+    void blankMemo()
+    {
+        QFETCH(bool, entries);
+        QFETCH(bool, geral);
+        TByStateReportWindow *w = make(entries);
+        setParameters(w, QStringLiteral(" \n\n  "), QStringLiteral("01/01/2025"), QStringLiteral("31/01/2025"), 2, 7,
+                      geral);
+        QString rowsPath;
+        const QString pdf = runBatch(w, QStringLiteral("blank"), &rowsPath);
+        QCOMPARE(m_fx->errors, QStringList{});
+        QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{});
+        QCOMPARE(m_fx->staged(), QStringList{});
+        QVERIFY(!w->Q_Empresa->isActive());
+        QCOMPARE((geral ? w->Q_Geral : w->Q_Natureza)->recordCount(), 0);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QFile csv(rowsPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts).size(), 1);   // the header alone
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("01/01/2025 a 31/01/2025")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Alfa Cereais")), qPrintable(text));
     }
 
     void pageCounter_data()

@@ -2,6 +2,7 @@
 
 #include "platform/app/exception.h"
 #include "sqlfunctions.h"
+#include "rolepassword.h"
 #include "sqlparser.h"
 #include "sqltokenizer.h"
 #include "sqltranslator.h"
@@ -36,11 +37,13 @@ struct ConnectionState {
 };
 
 // One state per open SQLite connection. The state is owned by the connection:
-// SQLite destroys it (destroyState) when the connection closes.
+// SQLite destroys it (destroyState) when the connection closes. The map itself
+// is never destroyed: a connection still open when the process exits closes
+// during static destruction, after a static map would already be gone.
 QHash<sqlite3 *, ConnectionState *> &states()
 {
-    static QHash<sqlite3 *, ConnectionState *> map;
-    return map;
+    static auto *map = new QHash<sqlite3 *, ConnectionState *>;
+    return *map;
 }
 
 void destroyState(void *p)
@@ -78,16 +81,32 @@ void execRaw(sqlite3 *h, const char *sql)
 }
 
 // Runs a catalogue query; false when the catalogue table does not exist.
+// A lock that another connection kept past the busy timeout.
+[[noreturn]] void failLocked()
+{
+    fail(OracleEngine::oracleErrorText(QStringLiteral("database is locked")));
+}
+
+bool isLock(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// False when the statement cannot be prepared (a table that is not there);
+// a database locked by another process fails with ORA-00054.
 bool readRows(sqlite3 *h, const char *sql, const std::function<void(sqlite3_stmt *)> &row)
 {
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    const int prepared = sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr);
+    if (prepared != SQLITE_OK) {
         sqlite3_finalize(stmt);
+        if (isLock(prepared) || isLock(sqlite3_extended_errcode(h)))
+            failLocked();
         return false;
     }
-    while (sqlite3_step(stmt) == SQLITE_ROW)
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         row(stmt);
     sqlite3_finalize(stmt);
+    if (isLock(rc))
+        failLocked();
     return true;
 }
 
@@ -185,6 +204,9 @@ ConnectionState &install(sqlite3 *h)
     // Registering again destroys the previous state of this handle, if any.
     registerFunctions(h, s, destroyState);
     states().insert(h, s);
+    // Every connection waits as long for another process's lock, then fails
+    // with ORA-00054.
+    sqlite3_busy_timeout(h, OracleEngine::BusyTimeoutMs);
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr); // "x" is a name, never a string
     execRaw(h, "PRAGMA case_sensitive_like = ON");               // LIKE is case-sensitive in the dialect
     loadCatalogue(*s);
@@ -383,16 +405,31 @@ void setRole(ConnectionState &s, const Statement &st)
         sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(stmt) == SQLITE_ROW) {
             found = true;
-            stored = columnText(stmt, 0).trimmed().toLower();
+            stored = columnText(stmt, 0);
         }
     }
     sqlite3_finalize(stmt);
     if (!found)
         fail(QStringLiteral("ORA-01919: role '%1' does not exist").arg(role));
-    const QString given =
-        QString::fromLatin1(QCryptographicHash::hash(st.password.toUtf8(), QCryptographicHash::Sha256).toHex());
-    if (st.password.isEmpty() || given != stored)
+    const RolePasswordMatch match = matchRolePassword(stored, st.password);
+    if (match == RolePasswordMatch::No)
         fail(QStringLiteral("ORA-01979: missing or invalid password for role '%1'").arg(role));
+    if (match == RolePasswordMatch::YesOld) {
+        // Stored the way older databases did: replaced by the salted form now
+        // that the password is known. A database that cannot be written (read
+        // only, locked) keeps the old form until a later SET ROLE.
+        sqlite3_stmt *update = nullptr;
+        if (sqlite3_prepare_v2(s.handle, "UPDATE \"SYS.ROLES\" SET PASSWORD_SHA256 = ?1 WHERE UPPER(NAME) = ?2", -1,
+                               &update, nullptr)
+            == SQLITE_OK) {
+            const QByteArray digest = rolePasswordDigest(st.password).toUtf8();
+            const QByteArray name = role.toUtf8();
+            sqlite3_bind_text(update, 1, digest.constData(), int(digest.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(update, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_step(update);
+        }
+        sqlite3_finalize(update);
+    }
     s.role = role;
 }
 
@@ -500,6 +537,9 @@ QString OracleEngine::oracleErrorText(const QString &message)
         return QStringLiteral("ORA-00934: group function is not allowed here (%1)").arg(msg);
     if (msg.contains(QLatin1String("do not have the same number of result columns")))
         return QStringLiteral("ORA-01789: query block has incorrect number of result columns");
+    // SQLite's own limits on nesting, below the dialect's bound for some shapes.
+    if (msg.contains(QLatin1String("parser stack overflow")) || msg.contains(QLatin1String("Expression tree is too large")))
+        return QString::fromLatin1(detail::kTooDeep);
     if (msg.contains(QLatin1String("database is locked")) || msg.contains(QLatin1String("database table is locked")))
         return QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified");
     if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))

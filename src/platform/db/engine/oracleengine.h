@@ -33,6 +33,11 @@ QStringList parameterNames(const QString &statement);
 
 class OracleEngine {
 public:
+    // How long a statement waits for a lock that another process holds on the
+    // database before it fails with ORA-00054 (the same for every connection
+    // and every command).
+    static constexpr int BusyTimeoutMs = 5000;
+
     // Prepares an open QSQLITE connection: registers the dialect's functions,
     // creates the session-private tables and reads the catalogue of schemas and
     // stored routines. Call once per connection, right after open().

@@ -436,8 +436,14 @@ bool parseDate(const QString &textIn, const QString &maskIn, DateTime &out, QStr
         error = QStringLiteral("ORA-01843: not a valid month");
         return false;
     }
-    if (day < 1 || day > DateTime::daysInMonth(year, month)) {
+    // A day no month has is out of range; a day past this month's end (31/04,
+    // 29/02 of a common year) is a date the month does not have.
+    if (day < 1 || day > 31) {
         error = QStringLiteral("ORA-01847: day of month must be between 1 and last day of month");
+        return false;
+    }
+    if (day > DateTime::daysInMonth(year, month)) {
+        error = QStringLiteral("ORA-01839: date not valid for month specified");
         return false;
     }
     if (hour > 23) {

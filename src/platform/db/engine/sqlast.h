@@ -1,5 +1,7 @@
 #pragma once
 // Syntax tree of the host-dialect SQL subset that the engine understands.
+// The parser refuses trees deeper than kMaxNesting, so walking one recursively
+// (emitting SQL, destroying it) stays well within any thread's stack.
 
 #include <QList>
 #include <QString>
@@ -7,6 +9,11 @@
 #include <memory>
 
 namespace karvo::sql::detail {
+
+// Deepest nesting of expressions and queries a statement may have, and the
+// error it gets past that.
+constexpr int kMaxNesting = 200;
+inline const char *const kTooDeep = "ORA-00907: missing right parenthesis (statement nested too deeply)";
 
 struct Select;
 struct Expr;
@@ -60,8 +67,9 @@ struct Expr {
     bool hasOver = false;
     QList<ExprP> partitionBy;
     QList<OrderItem> overOrder;
-    QString frame; // window frame text, emitted as written
+    QString frame; // window frame, rebuilt from its checked parts ("ROWS BETWEEN ...")
     QString source; // the text as written (for result column names)
+    int depth = 1;  // levels of the tree below and including this node
 };
 
 struct SelectItem {
@@ -108,6 +116,7 @@ struct Select {
     QList<SelectCore> cores;
     QStringList ops; // between cores: UNION, UNION ALL, INTERSECT, EXCEPT
     QList<OrderItem> orderBy;
+    int depth = 1; // levels of the tree below and including this query
 };
 
 struct Assignment {

@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <cmath>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <sqlite3.h>
 
 namespace karvo::sql::detail {
@@ -295,6 +298,28 @@ void fnNeg(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 // -------------------------------------------------------------- aggregates
 
+// The state of one aggregate in the memory SQLite keeps for it. That memory is
+// zeroed and only 8-byte aligned, while the states hold 16-byte decimals: the
+// state is built at the first suitably aligned address after a flag byte that
+// says whether it has been built. Without `create`, null when no row came.
+template <class T>
+T *aggregateState(sqlite3_context *ctx, bool create)
+{
+    static_assert(std::is_trivially_destructible_v<T>, "SQLite frees the memory without destroying it");
+    constexpr size_t size = sizeof(T) + 2 * alignof(T);
+    auto *raw = static_cast<unsigned char *>(sqlite3_aggregate_context(ctx, create ? int(size) : 0));
+    if (!raw)
+        return nullptr;
+    void *place = raw + 1;
+    size_t space = size - 1;
+    place = std::align(alignof(T), sizeof(T), place, space);
+    if (!raw[0]) {
+        new (place) T();
+        raw[0] = 1;
+    }
+    return static_cast<T *>(place);
+}
+
 struct SumState {
     Decimal sum;
     long double approx = 0;
@@ -306,7 +331,7 @@ struct SumState {
 
 void sumAccumulate(sqlite3_context *ctx, sqlite3_value *v, bool inverse)
 {
-    auto *s = static_cast<SumState *>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
+    auto *s = aggregateState<SumState>(ctx, true);
     if (!s)
         return sqlite3_result_error_nomem(ctx);
     if (sqlite3_value_type(v) == SQLITE_NULL)
@@ -338,7 +363,7 @@ void sumInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { sumAccumulate
 
 void sumResult(sqlite3_context *ctx, bool average)
 {
-    auto *s = static_cast<SumState *>(sqlite3_aggregate_context(ctx, 0));
+    auto *s = aggregateState<SumState>(ctx, false);
     if (!s || s->count == 0)
         return sqlite3_result_null(ctx);
     if (s->overflow) {
@@ -363,7 +388,7 @@ struct SingleState {
 
 void singleStep(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    auto *s = static_cast<SingleState *>(sqlite3_aggregate_context(ctx, sizeof(SingleState)));
+    auto *s = aggregateState<SingleState>(ctx, true);
     if (!s)
         return sqlite3_result_error_nomem(ctx);
     if (++s->rows > 1)
@@ -373,7 +398,7 @@ void singleStep(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 void singleFinal(sqlite3_context *ctx)
 {
-    auto *s = static_cast<SingleState *>(sqlite3_aggregate_context(ctx, 0));
+    auto *s = aggregateState<SingleState>(ctx, false);
     if (!s || !s->value)
         return sqlite3_result_null(ctx);
     sqlite3_result_value(ctx, s->value);

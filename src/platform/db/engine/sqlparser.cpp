@@ -2,6 +2,8 @@
 
 #include "platform/app/exception.h"
 
+#include <QDate>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace karvo::sql::detail {
@@ -42,6 +44,43 @@ QString sqlQuote(const QString &s)
 {
     throw EDatabaseError(QString::fromLatin1(text));
 }
+
+// The text of DATE 'YYYY-MM-DD' or TIMESTAMP 'YYYY-MM-DD HH:MI:SS[.fraction]'
+// as the engine stores dates ("YYYY-MM-DD HH:MM:SS"), checked field by field;
+// a fraction of a second is dropped, as the stored form has none.
+QString dateLiteral(const QString &text, bool dateOnly)
+{
+    static const QRegularExpression dateForm(QStringLiteral(R"(^\s*(-?\d{1,4})-(\d{1,2})-(\d{1,2})\s*$)"));
+    static const QRegularExpression timestampForm(QStringLiteral(
+        R"(^\s*(-?\d{1,4})-(\d{1,2})-(\d{1,2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d{1,9})?)?)?\s*$)"));
+    const QRegularExpressionMatch m = (dateOnly ? dateForm : timestampForm).match(text);
+    if (!m.hasMatch())
+        fail("ORA-01861: literal does not match format string");
+    const int year = m.captured(1).toInt();
+    const int month = m.captured(2).toInt();
+    const int day = m.captured(3).toInt();
+    if (year < 1 || year > 9999)
+        fail("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+    if (month < 1 || month > 12)
+        fail("ORA-01843: not a valid month");
+    if (day < 1 || day > 31)
+        fail("ORA-01847: day of month must be between 1 and last day of month");
+    if (day > QDate(year, month, 1).daysInMonth())
+        fail("ORA-01839: date not valid for month specified");
+    const int hour = m.captured(4).toInt();
+    const int minute = m.captured(5).toInt();
+    const int second = m.captured(6).toInt();
+    if (hour > 23)
+        fail("ORA-01850: hour must be between 0 and 23");
+    if (minute > 59)
+        fail("ORA-01851: minutes must be between 0 and 59");
+    if (second > 59)
+        fail("ORA-01852: seconds must be between 0 and 59");
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+}
+
+int depthOf(const ExprP &e) { return e ? e->depth : 0; }
+int depthOf(const SelectP &s) { return s ? s->depth : 0; }
 
 class Parser {
 public:
@@ -130,7 +169,23 @@ private:
     FromItem fromItem();
     QList<OrderItem> orderList();
 
-    ExprP expr() { return orExpr(); }
+    // Counts the parse functions under way that may call themselves, so that
+    // deeply nested text fails before the parser's own stack runs out.
+    struct Nesting {
+        explicit Nesting(Parser &p) : parser(p)
+        {
+            if (++parser.m_nesting > kMaxNesting)
+                fail(kTooDeep);
+        }
+        ~Nesting() { --parser.m_nesting; }
+        Parser &parser;
+    };
+
+    ExprP expr()
+    {
+        Nesting n(*this);
+        return orExpr();
+    }
     ExprP orExpr();
     ExprP andExpr();
     ExprP notExpr();
@@ -149,17 +204,65 @@ private:
         e->text = std::move(text);
         return e;
     }
+    // Sets a node's depth from its children: a chain "a + b + c ..." grows a
+    // deep tree without the parser recursing, so the depth is checked here.
+    static ExprP sealed(ExprP e)
+    {
+        int d = depthOf(e->sub);
+        for (const ExprP &a : e->args)
+            d = qMax(d, depthOf(a));
+        for (const ExprP &a : e->partitionBy)
+            d = qMax(d, depthOf(a));
+        for (const OrderItem &o : e->overOrder)
+            d = qMax(d, depthOf(o.expr));
+        e->depth = d + 1;
+        if (e->depth > kMaxNesting)
+            fail(kTooDeep);
+        return e;
+    }
+    static void sealed(Select &s);
     static ExprP binary(QString op, ExprP l, ExprP r)
     {
         ExprP e = make(Expr::Binary, std::move(op));
         e->args = {std::move(l), std::move(r)};
-        return e;
+        return sealed(e);
     }
+    QString windowFrame();
 
     QString m_sql;
     QList<Token> m_tokens;
     int m_pos = 0;
+    int m_nesting = 0;
 };
+
+void Parser::sealed(Select &s)
+{
+    int d = 0;
+    auto source = [&](const FromSource &f) { d = qMax(d, depthOf(f.sub)); };
+    for (const WithItem &w : s.with)
+        d = qMax(d, depthOf(w.select));
+    for (const SelectCore &c : s.cores) {
+        d = qMax(d, depthOf(c.paren));
+        for (const SelectItem &i : c.items)
+            d = qMax(d, depthOf(i.expr));
+        for (const FromItem &f : c.from) {
+            source(f.first);
+            for (const JoinStep &j : f.joins) {
+                source(j.source);
+                d = qMax(d, depthOf(j.on));
+            }
+        }
+        d = qMax(d, depthOf(c.where));
+        for (const ExprP &g : c.groupBy)
+            d = qMax(d, depthOf(g));
+        d = qMax(d, depthOf(c.having));
+    }
+    for (const OrderItem &o : s.orderBy)
+        d = qMax(d, depthOf(o.expr));
+    s.depth = d + 1;
+    if (s.depth > kMaxNesting)
+        fail(kTooDeep);
+}
 
 Name Parser::name()
 {
@@ -289,6 +392,7 @@ Statement Parser::statement()
 
 SelectP Parser::select()
 {
+    Nesting nesting(*this);
     auto s = std::make_shared<Select>();
     if (acceptKeyword("WITH")) {
         do {
@@ -321,6 +425,7 @@ SelectP Parser::select()
         m_pos += 2;
         s->orderBy = orderList();
     }
+    sealed(*s);
     return s;
 }
 
@@ -482,9 +587,10 @@ ExprP Parser::andExpr()
 ExprP Parser::notExpr()
 {
     if (acceptKeyword("NOT")) {
+        Nesting nesting(*this);
         ExprP e = make(Expr::Unary, QStringLiteral("NOT"));
         e->args = {notExpr()};
-        return e;
+        return sealed(e);
     }
     return comparison();
 }
@@ -507,7 +613,7 @@ ExprP Parser::comparison()
         e->negated = acceptKeyword("NOT");
         expectKeyword("NULL", "ORA-00908: missing NULL keyword");
         e->args = {l};
-        return e;
+        return sealed(e);
     }
     bool negated = false;
     if (peek().isKeyword("NOT") && (peek(1).isKeyword("IN") || peek(1).isKeyword("BETWEEN")
@@ -531,7 +637,7 @@ ExprP Parser::comparison()
         }
         expectOp(")");
         e->negated = negated;
-        return e;
+        return sealed(e);
     }
     if (acceptKeyword("BETWEEN")) {
         ExprP e = make(Expr::Between);
@@ -540,7 +646,7 @@ ExprP Parser::comparison()
         ExprP hi = additive();
         e->args = {l, lo, hi};
         e->negated = negated;
-        return e;
+        return sealed(e);
     }
     if (acceptKeyword("LIKE")) {
         ExprP e = make(Expr::Like);
@@ -548,7 +654,7 @@ ExprP Parser::comparison()
         if (acceptKeyword("ESCAPE"))
             e->args << additive();
         e->negated = negated;
-        return e;
+        return sealed(e);
     }
     if (negated)
         fail("ORA-00905: missing keyword");
@@ -586,6 +692,7 @@ ExprP Parser::multiplicative()
 ExprP Parser::unary()
 {
     if (peek().isOp("-") || peek().isOp("+")) {
+        Nesting nesting(*this);
         const QString op = next().text;
         ExprP operand = unary();
         if (op == QLatin1String("+"))
@@ -595,7 +702,7 @@ ExprP Parser::unary()
             return make(Expr::Literal, u'-' + operand->text);
         ExprP e = make(Expr::Unary, op);
         e->args = {operand};
-        return e;
+        return sealed(e);
     }
     return primary();
 }
@@ -619,7 +726,7 @@ ExprP Parser::caseExpr()
     else
         e->args << ExprP();
     expectKeyword("END", "ORA-00905: missing keyword");
-    return e;
+    return sealed(e);
 }
 
 ExprP Parser::function(Name fname)
@@ -655,21 +762,51 @@ ExprP Parser::function(Name fname)
             m_pos += 2;
             e->overOrder = orderList();
         }
-        if (peek().isKeyword("ROWS") || peek().isKeyword("RANGE")) {
-            const int start = peek().pos;
-            int depth = 0;
-            while (peek().kind != Tok::End && !(depth == 0 && peek().isOp(")"))) {
-                if (peek().isOp("("))
-                    ++depth;
-                if (peek().isOp(")"))
-                    --depth;
-                ++m_pos;
-            }
-            e->frame = m_sql.mid(start, peek().pos - start).simplified();
-        }
+        if (peek().isKeyword("ROWS") || peek().isKeyword("RANGE"))
+            e->frame = windowFrame();
         expectOp(")");
     }
-    return e;
+    return sealed(e);
+}
+
+// A window frame: ROWS or RANGE, then one bound or BETWEEN two, each bound
+// UNBOUNDED PRECEDING/FOLLOWING, CURRENT ROW or a whole number PRECEDING/
+// FOLLOWING. It is rebuilt from these words alone: nothing else of the text
+// reaches the SQL that is run.
+QString Parser::windowFrame()
+{
+    auto bound = [this]() -> QString {
+        if (acceptKeyword("UNBOUNDED")) {
+            if (acceptKeyword("PRECEDING"))
+                return QStringLiteral("UNBOUNDED PRECEDING");
+            if (acceptKeyword("FOLLOWING"))
+                return QStringLiteral("UNBOUNDED FOLLOWING");
+        } else if (acceptKeyword("CURRENT")) {
+            if (acceptKeyword("ROW"))
+                return QStringLiteral("CURRENT ROW");
+        } else if (peek().kind == Tok::Number) {
+            const QString n = next().text;
+            bool whole = !n.isEmpty();
+            for (QChar c : n)
+                whole = whole && c.isDigit();
+            if (!whole || n.size() > 9)
+                fail("ORA-00905: missing keyword (a window frame takes a whole number)");
+            if (acceptKeyword("PRECEDING"))
+                return n + QLatin1String(" PRECEDING");
+            if (acceptKeyword("FOLLOWING"))
+                return n + QLatin1String(" FOLLOWING");
+        }
+        fail("ORA-00905: missing keyword");
+    };
+    QString frame = next().text; // ROWS or RANGE
+    if (acceptKeyword("BETWEEN")) {
+        frame += QLatin1String(" BETWEEN ") + bound();
+        expectKeyword("AND", "ORA-00905: missing keyword");
+        frame += QLatin1String(" AND ") + bound();
+    } else {
+        frame += u' ' + bound();
+    }
+    return frame;
 }
 
 ExprP Parser::primary()
@@ -694,7 +831,7 @@ ExprP Parser::primary()
                 ExprP e = make(Expr::Subquery);
                 e->sub = select();
                 expectOp(")");
-                return e;
+                return sealed(e);
             }
             ExprP first = expr();
             if (peek().isOp(",")) {
@@ -703,7 +840,7 @@ ExprP Parser::primary()
                 while (acceptOp(","))
                     row->args << expr();
                 expectOp(")");
-                return row;
+                return sealed(row);
             }
             expectOp(")");
             return first;
@@ -727,15 +864,12 @@ ExprP Parser::primary()
             ExprP e = make(Expr::Exists);
             e->sub = select();
             expectOp(")");
-            return e;
+            return sealed(e);
         }
         if ((t.text == QLatin1String("DATE") || t.text == QLatin1String("TIMESTAMP"))
             && peek(1).kind == Tok::String) {
             m_pos += 2;
-            QString v = m_tokens[m_pos - 1].text.trimmed();
-            if (v.size() == 10)
-                v += QLatin1String(" 00:00:00");
-            return make(Expr::DateLit, v.left(19));
+            return make(Expr::DateLit, dateLiteral(m_tokens[m_pos - 1].text, t.text == QLatin1String("DATE")));
         }
         if (reservedWords().contains(t.text) && !peek(1).isOp("("))
             break;

@@ -6,6 +6,7 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <functional>
 
 namespace karvo::sql::detail {
@@ -76,6 +77,210 @@ bool isAggregateName(const QString &n)
            || n == QLatin1String("MAX") || n == QLatin1String("AVG");
 }
 
+// ------------------------------------------------- grouped queries
+//
+// Oracle refuses a grouped query (GROUP BY, or an aggregate in the select list
+// or HAVING) whose select list, HAVING or ORDER BY uses a column that is
+// neither grouped nor inside an aggregate (ORA-00979); SQLite would take any
+// row's value. The check is made on the tree, before SQL is written.
+
+bool isAggregateCall(const ExprP &e)
+{
+    return e && e->kind == Expr::Func && !e->hasOver && e->name.parts.size() == 1
+           && isAggregateName(e->name.parts.first());
+}
+
+bool hasAggregate(const ExprP &e)
+{
+    if (!e)
+        return false;
+    if (isAggregateCall(e))
+        return true;
+    for (const ExprP &a : e->args)
+        if (hasAggregate(a))
+            return true;
+    return false; // subqueries are query blocks of their own
+}
+
+bool sameName(const Name &a, const Name &b)
+{
+    if (a.parts.isEmpty() || b.parts.isEmpty()
+        || a.parts.last().compare(b.parts.last(), Qt::CaseInsensitive) != 0)
+        return false;
+    // "UF" and "X.UF" name one column; two qualifiers must agree.
+    if (a.parts.size() == 1 || b.parts.size() == 1)
+        return true;
+    return a.joined().compare(b.joined(), Qt::CaseInsensitive) == 0;
+}
+
+// A text that two query blocks share exactly when they are written alike
+// (names without regard to case, blanks and comments aside).
+QString shape(const SelectP &s);
+
+QString shape(const ExprP &e)
+{
+    if (!e)
+        return QStringLiteral("~");
+    QString out = QString::number(int(e->kind)) + u'{' + e->text + u'|' + e->name.joined().toUpper() + u'|'
+                  + QString::number(int(e->negated) | int(e->distinct) << 1 | int(e->starArg) << 2
+                                    | int(e->hasOver) << 3 | int(e->outer) << 4)
+                  + u'|' + e->frame;
+    for (const ExprP &a : e->args)
+        out += u',' + shape(a);
+    for (const ExprP &a : e->partitionBy)
+        out += QLatin1String(",p") + shape(a);
+    for (const OrderItem &o : e->overOrder)
+        out += QLatin1String(",o") + shape(o.expr) + QString::number(int(o.desc) + 2 * o.nulls);
+    if (e->sub)
+        out += QLatin1String(",s") + shape(e->sub);
+    return out + u'}';
+}
+
+QString shape(const FromSource &f)
+{
+    return f.table.joined().toUpper() + u'|' + f.alias.toUpper() + u'|' + (f.sub ? shape(f.sub) : QString());
+}
+
+QString shape(const SelectP &s)
+{
+    if (!s)
+        return QStringLiteral("~");
+    QString out = QStringLiteral("S{");
+    for (const WithItem &w : s->with)
+        out += w.name + u'=' + shape(w.select) + u';';
+    for (int i = 0; i < s->cores.size(); ++i) {
+        const SelectCore &c = s->cores[i];
+        out += (i ? s->ops[i - 1] : QString()) + QLatin1String("C{") + QString::number(int(c.distinct));
+        for (const SelectItem &it : c.items)
+            out += u',' + shape(it.expr) + u'=' + it.alias.toUpper();
+        out += QLatin1String("|F");
+        for (const FromItem &f : c.from) {
+            out += u',' + shape(f.first);
+            for (const JoinStep &j : f.joins)
+                out += u'+' + j.type + shape(j.source) + shape(j.on);
+        }
+        out += QLatin1String("|W") + shape(c.where) + QLatin1String("|G");
+        for (const ExprP &g : c.groupBy)
+            out += u',' + shape(g);
+        out += QLatin1String("|H") + shape(c.having) + QLatin1String("|P") + shape(c.paren) + u'}';
+    }
+    for (const OrderItem &o : s->orderBy)
+        out += QLatin1String(",o") + shape(o.expr) + QString::number(int(o.desc) + 2 * o.nulls);
+    return out + u'}';
+}
+
+bool sameExpr(const ExprP &a, const ExprP &b)
+{
+    if (!a || !b)
+        return a == b;
+    if (a->kind != b->kind || a->text != b->text || a->negated != b->negated || a->distinct != b->distinct
+        || a->starArg != b->starArg || a->hasOver != b->hasOver || a->args.size() != b->args.size()
+        || (a->sub != b->sub && shape(a->sub) != shape(b->sub)))
+        return false;
+    if (a->kind == Expr::Column || a->kind == Expr::Func || a->kind == Expr::Star) {
+        if (a->kind == Expr::Column ? !sameName(a->name, b->name)
+                                    : a->name.joined().compare(b->name.joined(), Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    for (int i = 0; i < a->args.size(); ++i)
+        if (!sameExpr(a->args[i], b->args[i]))
+            return false;
+    return a->partitionBy.size() == b->partitionBy.size() && a->frame == b->frame;
+}
+
+class GroupCheck {
+public:
+    GroupCheck(const Catalogue &cat, const QList<ExprP> &groupBy) : m_cat(cat), m_groupBy(groupBy) {}
+
+    void check(const ExprP &e) const
+    {
+        if (!e)
+            return;
+        for (const ExprP &g : m_groupBy)
+            if (sameExpr(e, g))
+                return;
+        switch (e->kind) {
+        case Expr::Literal:
+        case Expr::Null:
+        case Expr::DateLit:
+        case Expr::Param:
+        case Expr::Star:
+        case Expr::Subquery:
+        case Expr::Exists:
+            return;
+        case Expr::Column:
+            if (isConstantName(e->name))
+                return;
+            fail(QStringLiteral("ORA-00979: not a GROUP BY expression"));
+        case Expr::Func:
+            if (isAggregateCall(e))
+                return;
+            for (const ExprP &a : e->partitionBy)
+                check(a);
+            for (const OrderItem &o : e->overOrder)
+                check(o.expr);
+            break;
+        default:
+            break;
+        }
+        for (const ExprP &a : e->args)
+            check(a);
+    }
+
+private:
+    bool isConstantName(const Name &n) const
+    {
+        if (m_cat.routines.contains(n.joined()))
+            return true; // a stored function without arguments
+        if (n.parts.size() != 1)
+            return false;
+        const QString &p = n.parts.first();
+        return p == QLatin1String("SYSDATE") || p == QLatin1String("SYSTIMESTAMP")
+               || p == QLatin1String("CURRENT_DATE") || p == QLatin1String("USER");
+    }
+
+    const Catalogue &m_cat;
+    const QList<ExprP> &m_groupBy;
+};
+
+bool isGrouped(const SelectCore &c)
+{
+    if (!c.groupBy.isEmpty() || hasAggregate(c.having))
+        return true;
+    for (const SelectItem &i : c.items)
+        if (hasAggregate(i.expr))
+            return true;
+    return false;
+}
+
+void checkGrouping(const Catalogue &cat, const SelectCore &c, const QList<OrderItem> &orderBy)
+{
+    if (c.paren || !isGrouped(c))
+        return;
+    const GroupCheck check(cat, c.groupBy);
+    for (const SelectItem &i : c.items)
+        check.check(i.expr);
+    check.check(c.having);
+    for (const OrderItem &o : orderBy) {
+        const ExprP &e = o.expr;
+        if (e && e->kind == Expr::Literal && !e->text.startsWith(u'\''))
+            continue; // a position in the select list
+        if (e && e->kind == Expr::Column && e->name.parts.size() == 1) {
+            // A name of the select list (its alias, or the column it shows).
+            const QString &n = e->name.parts.first();
+            const bool listed = std::any_of(c.items.begin(), c.items.end(), [&](const SelectItem &i) {
+                if (i.hasAlias)
+                    return i.alias.compare(n, Qt::CaseInsensitive) == 0;
+                return i.expr && i.expr->kind == Expr::Column
+                       && i.expr->name.parts.last().compare(n, Qt::CaseInsensitive) == 0;
+            });
+            if (listed)
+                continue;
+        }
+        check.check(e);
+    }
+}
+
 // Collects the source names a condition refers to, split by (+) marks.
 void collectRefs(const ExprP &e, QSet<QString> &marked, QSet<QString> &plain, bool &unqualifiedMark)
 {
@@ -138,7 +343,11 @@ ColumnKind kindOfDeclaredType(const QString &type)
 struct ScopeEntry {
     QString name;        // what qualifies its columns (alias or object name)
     QString table;       // SQLite name of a table or view; empty otherwise
-    bool opaque = false; // inline view or WITH query: its columns are not known
+    bool opaque = false; // inline view or WITH query: not a table of the catalogue
+    // An inline view whose select list could be followed to plain columns:
+    // its column names (upper-case) and what they are.
+    bool columnsKnown = false;
+    QHash<QString, ColumnKind> columns;
 };
 
 class Emitter {
@@ -169,7 +378,8 @@ private:
     QString identPart(const QString &part, bool) const { return quoteIdent(part); }
     QString core(const SelectCore &c);
     QString resolvedTable(const Name &n, QString *objectName = nullptr) const;
-    ScopeEntry scopeEntry(const FromSource &s) const;
+    ScopeEntry scopeEntry(const FromSource &s);
+    bool outputColumns(const Select &s, QHash<QString, ColumnKind> &out);
     ColumnKind columnKind(const QString &table, const QString &column) const;
     ColumnKind columnKind(const ExprP &e) const;
     QString converted(const ExprP &value, ColumnKind kind, bool literalsToo = false);
@@ -193,6 +403,18 @@ private:
     const Catalogue &m_cat;
     QList<QHash<QString, QString>> m_substitutions;
     int m_depth = 0;
+    // Expressions and queries being written, one inside the other. Parsed trees
+    // are bounded, but inlined routines add their bodies' depth to the caller's.
+    int m_nesting = 0;
+    struct Nesting {
+        explicit Nesting(int &n) : count(n)
+        {
+            if (++count > 2 * kMaxNesting)
+                fail(QString::fromLatin1(kTooDeep));
+        }
+        ~Nesting() { --count; }
+        int &count;
+    };
     QList<QList<ScopeEntry>> m_scopes;   // FROM sources, innermost query block last
     QList<QSet<QString>> m_withNames;    // WITH query names in force
 };
@@ -226,17 +448,20 @@ QString Emitter::tableName(const Name &n, QString *objectName) const
 // DD/MM/YYYY) wherever Oracle converts a value to a column's NUMBER or DATE
 // type: the library binds such values as text ('5102,1', '31/01/2025') and
 // relies on it. SQLite would compare or store the text as it is, so these
-// places get k_impl_number / k_impl_date around the value. Only a plain
-// column whose declared type is known decides; anything uncertain (inline
-// views, WITH queries, ambiguous names, expressions) is left alone. The
-// decision depends on the schema alone, so cached translations stay valid.
+// places get k_impl_number / k_impl_date around the value (a text that is no
+// number then fails with ORA-01722, as in the host). Only a plain column whose
+// declared type is known decides, also through the select list of an inline
+// view; anything uncertain (WITH queries, ambiguous names, expressions) is left
+// alone. The decision depends on the schema alone, so cached translations stay
+// valid.
 
-ScopeEntry Emitter::scopeEntry(const FromSource &s) const
+ScopeEntry Emitter::scopeEntry(const FromSource &s)
 {
     ScopeEntry e;
     e.name = sourceName(s);
     if (s.sub) {
         e.opaque = true;
+        e.columnsKnown = outputColumns(*s.sub, e.columns);
         return e;
     }
     if (s.table.parts.size() == 1) {
@@ -251,6 +476,70 @@ ScopeEntry Emitter::scopeEntry(const FromSource &s) const
     }
     e.table = resolvedTable(s.table);
     return e;
+}
+
+// The columns an inline view gives its query, with their kinds, as far as its
+// select list names plain columns of known tables (or of inline views known
+// the same way). False when a "*" reaches something unknown or the view is a
+// compound query: then nothing is assumed about any of its columns.
+bool Emitter::outputColumns(const Select &s, QHash<QString, ColumnKind> &out)
+{
+    if (s.cores.size() != 1)
+        return false;
+    const SelectCore &c = s.cores.first();
+    if (c.paren)
+        return s.with.isEmpty() && outputColumns(*c.paren, out);
+    QSet<QString> withNames;
+    for (const WithItem &w : s.with)
+        withNames.insert(w.name);
+    m_withNames << withNames;
+    QList<ScopeEntry> scope;
+    for (const FromItem &f : c.from) {
+        scope << scopeEntry(f.first);
+        for (const JoinStep &j : f.joins)
+            scope << scopeEntry(j.source);
+    }
+    m_scopes << scope;
+    auto addAll = [&](const ScopeEntry &entry) {
+        if (entry.opaque) {
+            if (!entry.columnsKnown)
+                return false;
+            for (auto it = entry.columns.cbegin(); it != entry.columns.cend(); ++it)
+                out.insert(it.key(), it.value());
+            return true;
+        }
+        if (entry.table.isEmpty()) {
+            out.insert(QStringLiteral("DUMMY"), ColumnKind::Other);
+            return true;
+        }
+        for (const auto &col : m_cat.columnsOf(entry.table))
+            out.insert(col.first, kindOfDeclaredType(col.second));
+        return true;
+    };
+    bool known = true;
+    for (const SelectItem &item : c.items) {
+        const ExprP &e = item.expr;
+        if (!e) {
+            known = false;
+            break;
+        }
+        if (e->kind == Expr::Star) {
+            for (const ScopeEntry &entry : scope)
+                if (e->name.isEmpty() || entry.name.compare(e->name.parts.last(), Qt::CaseInsensitive) == 0)
+                    known = known && addAll(entry);
+            continue;
+        }
+        QString name;
+        if (item.hasAlias)
+            name = item.alias;
+        else if (e->kind == Expr::Column)
+            name = e->name.parts.last();
+        if (!name.isEmpty())
+            out.insert(name.toUpper(), columnKind(e));
+    }
+    m_scopes.removeLast();
+    m_withNames.removeLast();
+    return known;
 }
 
 ColumnKind Emitter::columnKind(const QString &table, const QString &column) const
@@ -280,16 +569,27 @@ ColumnKind Emitter::columnKind(const ExprP &e) const
     for (auto scope = m_scopes.crbegin(); scope != m_scopes.crend(); ++scope) {
         if (parts.size() == 2) {
             for (const ScopeEntry &s : *scope)
-                if (s.name.compare(parts[0], Qt::CaseInsensitive) == 0)
+                if (s.name.compare(parts[0], Qt::CaseInsensitive) == 0) {
+                    if (s.opaque)
+                        return s.columns.value(column.toUpper(), ColumnKind::Other);
                     return s.table.isEmpty() ? ColumnKind::Other : columnKind(s.table, column);
+                }
             continue;
         }
         const QString upper = column.toUpper();
         int found = 0;
         ColumnKind kind = ColumnKind::Other;
         for (const ScopeEntry &s : *scope) {
-            if (s.opaque)
-                return ColumnKind::Other; // may hold the column: not certain
+            if (s.opaque) {
+                if (!s.columnsKnown)
+                    return ColumnKind::Other; // may hold the column: not certain
+                auto it = s.columns.constFind(upper);
+                if (it != s.columns.cend()) {
+                    ++found;
+                    kind = it.value();
+                }
+                continue;
+            }
             if (s.table.isEmpty())
                 continue;
             for (const auto &c : m_cat.columnsOf(s.table))
@@ -381,6 +681,7 @@ QString Emitter::orderList(const QList<OrderItem> &items)
 
 QString Emitter::select(const Select &s)
 {
+    Nesting nesting(m_nesting);
     QString out;
     QSet<QString> withNames;
     for (const WithItem &w : s.with)
@@ -396,6 +697,7 @@ QString Emitter::select(const Select &s)
         if (i > 0)
             out += u' ' + s.ops[i - 1] + u' ';
         const SelectCore &c = s.cores[i];
+        checkGrouping(m_cat, c, s.cores.size() == 1 ? s.orderBy : QList<OrderItem>());
         if (c.paren) {
             if (s.cores.size() == 1 && s.orderBy.isEmpty())
                 out += select(*c.paren);
@@ -703,6 +1005,7 @@ QString Emitter::expr(const ExprP &e)
 {
     if (!e)
         return QStringLiteral("NULL");
+    Nesting nesting(m_nesting);
     switch (e->kind) {
     case Expr::Literal:
         return e->text;
@@ -746,8 +1049,8 @@ QString Emitter::expr(const ExprP &e)
         if (op == QLatin1String("AND") || op == QLatin1String("OR"))
             return u'(' + expr(e->args[0]) + u' ' + op + u' ' + expr(e->args[1]) + u')';
         // A comparison: a bound value meets the other side's column type.
-        return u'(' + converted(e->args[0], columnKind(e->args[1])) + u' ' + op + u' '
-               + converted(e->args[1], columnKind(e->args[0])) + u')';
+        return u'(' + converted(e->args[0], columnKind(e->args[1]), true) + u' ' + op + u' '
+               + converted(e->args[1], columnKind(e->args[0]), true) + u')';
     }
     case Expr::Unary:
         if (e->text == QLatin1String("NOT"))
@@ -773,7 +1076,7 @@ QString Emitter::expr(const ExprP &e)
         const ColumnKind kind = columnKind(e->args[0]);
         QStringList list;
         for (int i = 1; i < e->args.size(); ++i)
-            list << converted(e->args[i], kind);
+            list << converted(e->args[i], kind, true);
         return u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT IN (") : QLatin1String(" IN ("))
                + list.join(QLatin1String(", ")) + QLatin1String("))");
     }
@@ -783,7 +1086,7 @@ QString Emitter::expr(const ExprP &e)
     case Expr::Between: {
         const ColumnKind kind = columnKind(e->args[0]);
         return u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT BETWEEN ") : QLatin1String(" BETWEEN "))
-               + converted(e->args[1], kind) + QLatin1String(" AND ") + converted(e->args[2], kind) + u')';
+               + converted(e->args[1], kind, true) + QLatin1String(" AND ") + converted(e->args[2], kind, true) + u')';
     }
     case Expr::Like: {
         QString out = u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT LIKE ") : QLatin1String(" LIKE "))

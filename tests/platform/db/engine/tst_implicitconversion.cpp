@@ -128,6 +128,29 @@ private slots:
         QTest::newRow("number: group separator") << byCode << Params{{"1", "5.102,1"}} << "ORA-01722: invalid number";
         QTest::newRow("number: two commas") << byCode << Params{{"1", "5,10,2"}} << "ORA-01722: invalid number";
         QTest::newRow("number: comma alone") << byCode << Params{{"1", ","}} << "ORA-01722: invalid number";
+        // A literal meets the column as a bound value does.
+        QTest::newRow("number: literal not a number")
+            << "SELECT NOME FROM KARVO_MAT.NATUREZA_OPERACAO WHERE CODIGO_NATUREZA_OPERACAO = 'abc'" << Params{}
+            << "ORA-01722: invalid number";
+        QTest::newRow("number: literal decimal comma")
+            << "SELECT NOME FROM KARVO_MAT.NATUREZA_OPERACAO WHERE CODIGO_NATUREZA_OPERACAO IN ('5102,1', 'x1')"
+            << Params{} << "ORA-01722: invalid number";
+        // Through the select list of inline views (the company check's shape),
+        // a "*" and an alias, down to the table's column.
+        const QString inlineView = QStringLiteral(
+            "SELECT * FROM (SELECT V.* FROM (SELECT O.CODIGO_NATUREZA_OPERACAO CODIGO, O.NOME FROM"
+            " KARVO_MAT.NATUREZA_OPERACAO O) V) WHERE CODIGO = :codigo");
+        QTest::newRow("inline view: not a number") << inlineView << Params{{"codigo", "abc"}}
+                                                   << "ORA-01722: invalid number";
+        QTest::newRow("inline view: decimal comma") << inlineView << Params{{"codigo", "5102,1"}}
+                                                    << "5102.1|Venda balcao";
+        QTest::newRow("inline view: qualified, BETWEEN")
+            << "SELECT X.NOME FROM (SELECT * FROM KARVO_MAT.NATUREZA_OPERACAO) X WHERE X.CODIGO_NATUREZA_OPERACAO"
+               " BETWEEN :a AND '5102,5'"
+            << Params{{"a", "5102,05"}} << "Venda balcao";
+        QTest::newRow("inline view: text column stays text")
+            << "SELECT NOME FROM (SELECT CFOP, NOME FROM KARVO_MAT.NATUREZA_OPERACAO) WHERE CFOP = :c"
+            << Params{{"c", "5102,1"}} << "Venda balcao";
         QTest::newRow("text column compares text")
             << "SELECT NOME FROM KARVO_MAT.NATUREZA_OPERACAO WHERE CFOP = :1 OR CFOP = :2"
             << Params{{"1", "5102,1"}, {"2", "5102.0"}} << "Venda balcao";
@@ -161,8 +184,11 @@ private slots:
             << "ORA-01858: a non-numeric character was found where a numeric was expected";
         QTest::newRow("date: incomplete") << period << Params{{"DATA_INI", "31/01"}, {"DATA_FIM", "31/01/2025"}}
                                           << "ORA-01861: literal does not match format string";
-        QTest::newRow("date: no such day")
+        QTest::newRow("date: past the month's end")
             << period << Params{{"DATA_INI", "01/01/2025"}, {"DATA_FIM", "31/02/2025"}}
+            << "ORA-01839: date not valid for month specified";
+        QTest::newRow("date: no such day")
+            << period << Params{{"DATA_INI", "01/01/2025"}, {"DATA_FIM", "32/01/2025"}}
             << "ORA-01847: day of month must be between 1 and last day of month";
         QTest::newRow("date: view column of a date column")
             << "SELECT SEQ FROM KARVO_FIS.V_NOTA WHERE DATA_LIVRO = :d" << Params{{"d", "31/01/2025"}} << "3";

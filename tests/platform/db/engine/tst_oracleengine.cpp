@@ -138,6 +138,18 @@ private slots:
                 QCryptographicHash::hash("Segredo123", QCryptographicHash::Sha256).toHex();
             QVERIFY(q.exec(QStringLiteral("INSERT INTO \"SYS.ROLES\" VALUES ('KARVO_USER', '%1')")
                                .arg(QString::fromLatin1(hash))));
+            // Functions whose bodies are deep but within the parser's bound,
+            // calling one another: inlined, they nest deeper than the SQL writer
+            // allows.
+            for (int level = 0; level < 6; ++level) {
+                const QString body = level == 0 ? QStringLiteral(":N")
+                                                : QStringLiteral("- ").repeated(150)
+                                                      + QStringLiteral("KARVO_MAT.FUNDO_%1(:N)").arg(level - 1);
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO \"SYS.ROUTINES\" VALUES ('KARVO_MAT.FUNDO_%1', 'FUNCTION',"
+                                              " 'N', '%2')")
+                                   .arg(level)
+                                   .arg(body)));
+            }
             setup.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("setup"));
@@ -329,6 +341,19 @@ private slots:
                " from karvo_fis.empresa where codigo_empresa in (select codigo_empresa from karvo.empresas_permitidas))\n)\n"
                "/* Clausula WHERE */\nWHERE Upper(\"Razão Social\") LIKE '%AÇÃO%' \n/* Clausula ORDER BY */\nORDER BY \"UF\""
             << "7|( 07) Casa da Ação|RS;1|( 01) Ação Ltda|SP";
+        QTest::newRow("DATE and TIMESTAMP literals")
+            << "SELECT DATE '2024-2-29', TIMESTAMP '2024-02-01 7:05:09.250', TIMESTAMP '2024-02-01' FROM DUAL"
+            << "2024-02-29 00:00:00|2024-02-01 07:05:09|2024-02-01 00:00:00";
+        QTest::newRow("DATE literal compared")
+            << "SELECT SEQ FROM KARVO_FIS.NOTA WHERE DATA >= DATE '2024-02-01' AND DATA < TIMESTAMP '2024-03-01 00:00:00'"
+               " ORDER BY SEQ"
+            << "2;3";
+        QTest::newRow("window frames")
+            << "SELECT SEQ, SUM(VALOR) OVER (ORDER BY SEQ ROWS BETWEEN 1 PRECEDING AND CURRENT ROW),"
+               " COUNT(*) OVER (ORDER BY SEQ ROWS BETWEEN CURRENT ROW AND UNBOUNDED FOLLOWING),"
+               " SUM(VALOR) OVER (ORDER BY SEQ RANGE UNBOUNDED PRECEDING)"
+               " FROM KARVO_FIS.NOTA ORDER BY SEQ"
+            << "1|0.1|4|0.1;2|0.3|3|0.3;3|-0.1|2|0;4|4.7|1|5";
         QTest::newRow("comments and a quote in a literal")
             << "SELECT /* :NAO_E_PARAMETRO */ 'it''s -- not a comment' FROM DUAL -- fim" << "it's -- not a comment";
     }
@@ -397,7 +422,72 @@ private slots:
         QTest::newRow("wrong arguments") << "SELECT KARVO_MAT.DOBRO(1, 2) FROM DUAL" << "ORA-06553: PLS-306: wrong number or types of arguments in call to 'KARVO_MAT.DOBRO'";
         QTest::newRow("wrong role password") << "SET ROLE KARVO_USER IDENTIFIED BY Errada1" << "ORA-01979: missing or invalid password for role 'KARVO_USER'";
         QTest::newRow("unknown role") << "SET ROLE NINGUEM IDENTIFIED BY x" << "ORA-01919: role 'NINGUEM' does not exist";
-        QTest::newRow("bad date") << "SELECT TO_DATE('31/02/2024', 'DD/MM/YYYY') FROM DUAL" << "ORA-01847: day of month must be between 1 and last day of month";
+        QTest::newRow("day past the month's end") << "SELECT TO_DATE('30/02/2024', 'DD/MM/YYYY') FROM DUAL"
+                                                  << "ORA-01839: date not valid for month specified";
+        QTest::newRow("29 February of a common year") << "SELECT TO_DATE('29/02/2023', 'DD/MM/YYYY') FROM DUAL"
+                                                      << "ORA-01839: date not valid for month specified";
+        QTest::newRow("day no month has") << "SELECT TO_DATE('32/01/2024', 'DD/MM/YYYY') FROM DUAL"
+                                          << "ORA-01847: day of month must be between 1 and last day of month";
+        // Literals and window frames are checked, never passed on as written.
+        QTest::newRow("DATE literal with a quote") << "SELECT DATE '2025-01-01'' OR ''1' FROM DUAL"
+                                                   << "ORA-01861: literal does not match format string";
+        QTest::newRow("DATE literal with a time") << "SELECT DATE '2025-01-01 10:00:00' FROM DUAL"
+                                                  << "ORA-01861: literal does not match format string";
+        QTest::newRow("DATE literal, no such day") << "SELECT DATE '2025-02-29' FROM DUAL"
+                                                   << "ORA-01839: date not valid for month specified";
+        QTest::newRow("TIMESTAMP literal, no such hour") << "SELECT TIMESTAMP '2025-02-28 24:00:00' FROM DUAL"
+                                                         << "ORA-01850: hour must be between 0 and 23";
+        QTest::newRow("window frame, other words")
+            << "SELECT COUNT(*) OVER (ORDER BY SEQ ROWS 1 PRECEDING EXCLUDE CURRENT ROW) FROM KARVO_FIS.NOTA"
+            << "ORA-00907: missing right parenthesis";
+        QTest::newRow("window frame, fraction") << "SELECT COUNT(*) OVER (ORDER BY SEQ ROWS 1.5 PRECEDING) FROM KARVO_FIS.NOTA"
+                                                << "ORA-00905: missing keyword";
+        QTest::newRow("window frame, text") << "SELECT COUNT(*) OVER (ORDER BY SEQ ROWS 'x' PRECEDING) FROM KARVO_FIS.NOTA"
+                                            << "ORA-00905: missing keyword";
+    }
+
+    // Text nested past the bound, or a chain long enough to build as deep a
+    // tree, is refused with an error instead of exhausting the stack; nesting
+    // within the bound still runs.
+    void nesting_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        auto nested = [](const QString &open, const QString &inner, const QString &close, int n) {
+            return open.repeated(n) + inner + close.repeated(n);
+        };
+        // SQLite's parser takes about 30 nested calls in the SQL written for
+        // it; deeper statements get the same error from there.
+        const QString tooDeep = QStringLiteral("ORA-00907");
+        QTest::newRow("parentheses, within") << "SELECT " + nested("(", "1", ")", 150) + " FROM DUAL" << "1";
+        QTest::newRow("parentheses") << "SELECT " + nested("(", "1", ")", 5000) + " FROM DUAL" << tooDeep;
+        QTest::newRow("function calls, within") << "SELECT " + nested("ABS(", "-2", ")", 20) + " FROM DUAL" << "2";
+        QTest::newRow("function calls") << "SELECT " + nested("ABS(", "1", ")", 5000) + " FROM DUAL" << tooDeep;
+        QTest::newRow("unary minus") << "SELECT " + QStringLiteral("- ").repeated(5000) + "SEQ FROM KARVO_FIS.NOTA"
+                                     << tooDeep;
+        QTest::newRow("NOT") << "SELECT 1 FROM DUAL WHERE " + QStringLiteral("NOT ").repeated(5000) + "1 = 1" << tooDeep;
+        QTest::newRow("+ chain, within") << "SELECT 0" + QStringLiteral(" + 1").repeated(20) + " FROM DUAL" << "20";
+        QTest::newRow("+ chain") << "SELECT 0" + QStringLiteral(" + 1").repeated(100000) + " FROM DUAL" << tooDeep;
+        QTest::newRow("|| chain") << "SELECT 'a'" + QStringLiteral(" || 'a'").repeated(100000) + " FROM DUAL"
+                                  << tooDeep;
+        QTest::newRow("AND chain") << "SELECT 1 FROM DUAL WHERE 1 = 1" + QStringLiteral(" AND 1 = 1").repeated(100000)
+                                   << tooDeep;
+        QTest::newRow("inline views")
+            << nested("SELECT * FROM (", "SELECT 1 FROM DUAL", ")", 3000) << tooDeep;
+        QTest::newRow("scalar subqueries")
+            << "SELECT " + nested("(SELECT ", "1", " FROM DUAL)", 3000) + " FROM DUAL" << tooDeep;
+        QTest::newRow("inlined functions") << "SELECT KARVO_MAT.FUNDO_5(3) FROM DUAL" << tooDeep;
+    }
+
+    void nesting()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        try {
+            QCOMPARE(rows(sql), expected);
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().startsWith(expected), qPrintable(e.message()));
+        }
     }
 
     void errors()

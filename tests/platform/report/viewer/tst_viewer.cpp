@@ -6,7 +6,10 @@
 #include "platform/report/report.h"
 #include "platform/report/viewer.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPrintDialog>
+#include <QTimer>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -56,6 +59,21 @@ private:
                 if (image.pixel(x, y) != paper)
                     ++ink;
         return ink;
+    }
+
+    // A print from the viewer always asks: the dialog is accepted as it stands
+    // (done(), keeping the printer's own output file) while `scope` lives.
+    static void acceptPrintDialog(QObject *scope, int *asked)
+    {
+        auto *poll = new QTimer(scope);
+        QObject::connect(poll, &QTimer::timeout, scope, [poll, asked] {
+            if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                ++*asked;
+                poll->stop();
+                dialog->done(QDialog::Accepted);
+            }
+        });
+        poll->start(10);
     }
 
 private Q_SLOTS:
@@ -265,8 +283,12 @@ private Q_SLOTS:
         QString deviceWhilePrinting;
         m_report->setBeforePrintHook([&](QObject *) { deviceWhilePrinting = m_report->deviceType(); });
 
+        QObject scope;
+        int asked = 0;
+        acceptPrintDialog(&scope, &asked);
         QVERIFY(m_viewer->print());
 
+        QCOMPARE(asked, 1);
         QCOMPARE(deviceWhilePrinting, QStringLiteral("Printer"));
         QCOMPARE(m_report->deviceType(), QStringLiteral("Screen"));
         QVERIFY(QFileInfo(pdf).size() > 0);
@@ -287,6 +309,9 @@ private Q_SLOTS:
             if (m_report->pageNo() == 2)
                 throw karvo::Exception(QStringLiteral("falhou"));
         });
+        QObject scope;
+        int asked = 0;
+        acceptPrintDialog(&scope, &asked);
         QVERIFY_THROWS_EXCEPTION(karvo::Exception, m_viewer->print());
         QCOMPARE(m_report->deviceType(), QStringLiteral("Screen"));
         // The pages are gone: the viewer shows none and says so.

@@ -1,0 +1,132 @@
+#include "host/outputfiles.h"
+
+#include "platform/app/exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace karvo {
+
+namespace {
+
+// Two paths name one file (hard and symbolic links included).
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa {}, sb {};
+    if (a.isEmpty() || b.isEmpty() || ::stat(QFile::encodeName(a).constData(), &sa) != 0
+        || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QString templateBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.absoluteDir().filePath(u'.' + info.fileName() + QStringLiteral(".XXXXXX.part"));
+}
+
+// Replaces `to` by `from` in one step (POSIX rename).
+bool replaceWith(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+OutputFiles::OutputFiles(QString databaseFile) : m_databaseFile(std::move(databaseFile)) {}
+
+OutputFiles::~OutputFiles() { discard(); }
+
+void OutputFiles::refuse(const QString &target) const
+{
+    if (target.trimmed().isEmpty())
+        throw Exception(QStringLiteral("An output path is empty."));
+    if (sameFile(target, m_databaseFile))
+        throw Exception(QStringLiteral("The output \"%1\" is the database file; choose another path.").arg(target));
+}
+
+QString OutputFiles::file(const QString &target)
+{
+    refuse(target);
+    const QFileInfo info(target);
+    if (info.isDir())
+        throw Exception(QStringLiteral("The output \"%1\" is a folder, not a file.").arg(target));
+    if (!info.absoluteDir().exists())
+        throw Exception(QStringLiteral("The folder of the output \"%1\" does not exist.").arg(target));
+    QTemporaryFile staged(templateBeside(target));
+    staged.setAutoRemove(false);
+    if (!staged.open())
+        throw Exception(QStringLiteral("Cannot write beside \"%1\": %2").arg(target, staged.errorString()));
+    staged.close();
+    m_entries.push_back({info.absoluteFilePath(), staged.fileName(), false});
+    return staged.fileName();
+}
+
+QString OutputFiles::folder(const QString &target)
+{
+    refuse(target);
+    const QFileInfo info(target);
+    if (info.exists() && !info.isDir())
+        throw Exception(QStringLiteral("The output folder \"%1\" is a file.").arg(target));
+    if (!QDir().mkpath(info.absolutePath()))
+        throw Exception(QStringLiteral("Cannot create the folder of \"%1\".").arg(target));
+    QTemporaryDir staged(templateBeside(target));
+    if (!staged.isValid())
+        throw Exception(QStringLiteral("Cannot write beside \"%1\": %2").arg(target, staged.errorString()));
+    staged.setAutoRemove(false);
+    m_entries.push_back({info.absoluteFilePath(), staged.path(), true});
+    return staged.path();
+}
+
+QString OutputFiles::finalPath(const QString &stagedPath) const
+{
+    const QString path = QFileInfo(stagedPath).absoluteFilePath();
+    for (const Entry &e : m_entries) {
+        if (path == e.staged)
+            return e.target;
+        if (e.isFolder && path.startsWith(e.staged + u'/'))
+            return e.target + path.mid(e.staged.size());
+    }
+    return stagedPath;
+}
+
+void OutputFiles::commit()
+{
+    for (const Entry &e : m_entries) {
+        if (!e.isFolder) {
+            if (!replaceWith(e.staged, e.target))
+                throw Exception(QStringLiteral("Cannot replace the file \"%1\".").arg(e.target));
+            continue;
+        }
+        if (!QDir().mkpath(e.target))
+            throw Exception(QStringLiteral("Cannot create the folder \"%1\".").arg(e.target));
+        const QDir staged(e.staged);
+        for (const QString &name : staged.entryList(QDir::Files | QDir::Hidden)) {
+            const QString target = QDir(e.target).filePath(name);
+            if (sameFile(target, m_databaseFile) || QFileInfo(target).isDir()
+                || !replaceWith(staged.filePath(name), target))
+                throw Exception(QStringLiteral("Cannot replace the file \"%1\".").arg(target));
+        }
+        QDir().rmdir(e.staged);
+    }
+    m_entries.clear();
+}
+
+void OutputFiles::discard()
+{
+    for (const Entry &e : m_entries) {
+        if (e.isFolder)
+            QDir(e.staged).removeRecursively();
+        else
+            QFile::remove(e.staged);
+    }
+    m_entries.clear();
+}
+
+} // namespace karvo
