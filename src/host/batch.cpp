@@ -291,6 +291,8 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
     reportWindow->batchOutput.pdfPath = request.pdfPath;
     reportWindow->batchOutput.rowsPath = request.rowsPath;
     reportWindow->batchOutput.rowsDir = request.rowsDir;
+    reportWindow->batchOutput.terms = request.terms;
+    reportWindow->batchOutput.pdfa = request.pdfa;
     reportWindow->batchOutput.progress = request.progress;
     window->clickControl(QStringLiteral("B_Imprime"));
     rowsFiles = reportWindow->batchOutput.rowsFiles;

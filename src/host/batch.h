@@ -63,6 +63,8 @@ struct BatchRequest {
     QString pdfPath;             // required
     QString rowsPath;            // optional
     QString rowsDir;             // optional: one CSV per open query, named after it
+    bool terms = false;          // the book's opening and closing terms around its pages
+    bool pdfa = false;           // the PDF as PDF/A-1b
     std::function<void(int pages)> progress;   // optional
 };
 

@@ -117,11 +117,15 @@ public:
     // writes every query of the window that is open once the report is
     // produced to "<rowsDir>/<query name>.csv" and lists those files in
     // rowsFiles. progress, when set, is told the number of pages produced so far.
+    // terms puts the fiscal book's opening and closing terms around the report's
+    // pages, pdfa writes the PDF as PDF/A-1b (reports/common/bookterms.h).
     struct BatchOutput {
         QString pdfPath;
         QString rowsPath;
         QString rowsDir;
         QStringList rowsFiles;
+        bool terms = false;
+        bool pdfa = false;
         std::function<void(int pages)> progress;
         bool isSet() const { return !pdfPath.isEmpty(); }
     };

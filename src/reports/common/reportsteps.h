@@ -111,7 +111,9 @@ bool confirmPrinter(TF_Print_Form5 *window, QObject *Sender);
 
 // Last output step, after the run's queries are open:
 //   - batch (window->batchOutput set) and "&Imprime": device "PDFFile" to
-//     batchOutput.pdfPath, then, when rowsPath is set, the rows of `rows` as
+//     batchOutput.pdfPath (with terms or pdfa: writeArchivedReport, bookterms.h;
+//     SOURCE_DATE_EPOCH, when set, is the printing date), then, when rowsPath
+//     is set, the rows of `rows` as
 //     CSV (writeRowsCsv), and when rowsDir is set, every open query of the
 //     window (writeOpenQueries);
 //   - "&Imprime": device "Printer" on the printer chosen in PrintDialog1;
