@@ -28,12 +28,7 @@ namespace {
 // The text of one page of a PDF (1-based), blanks and line breaks folded.
 QString pdfPage(const QString &path, int page)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                          QString::number(page), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    return reporttest::pdfText(path, page, false).simplified();
 }
 
 int pdfPages(const QString &path)
@@ -59,13 +54,12 @@ class TestByStateArchive : public QObject {
     Q_OBJECT
 
     std::unique_ptr<reporttest::ReportFixture> m_fx;
-    QList<QPointer<Form>> m_windows;
     QTemporaryDir m_dir;
 
     TByStateReportWindow *make()
     {
         auto *w = Form::create<TF_Rel_Detalhamento_Entrada_UF>();
-        m_windows << w;
+        m_fx->windows << w;
         return w;
     }
 
@@ -110,14 +104,7 @@ private Q_SLOTS:
         m_fx->exec(QStringLiteral("UPDATE KARVO_FIS.EMPRESA SET CEP = '80010000' WHERE CODIGO_EMPRESA = 2"));
     }
 
-    void cleanup()
-    {
-        for (const QPointer<Form> &w : std::as_const(m_windows))
-            delete w.data();
-        m_windows.clear();
-        m_fx->errors.clear();
-        reporttest::ReportFixture::takeMessages();
-    }
+    void cleanup() { m_fx->cleanUp(); }
 
     void cleanupTestCase() { m_fx.reset(); }
 
