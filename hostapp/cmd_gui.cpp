@@ -1,17 +1,30 @@
 // karvo-host gui: the host's report menu. Opens the embedded host database as
 // the ERP would, hands the session over to the library and offers the five
-// reports, modal or modeless.
+// reports, modal or modeless, and a "Diálogos" window where a person can try
+// the library's lookup dialogs on the same session.
 
 #include "commands.h"
 #include "hostsession_loader.h"
 
+#include "lookup/consultacfops/consultacfops.h"
+#include "lookup/pesquisacategoria/pesquisacategoria.h"
+#include "lookup/pesquisaglobal/pesquisaglobal.h"
+#include "lookup/pesquisaglobal2/pesquisaglobal2.h"
+#include "platform/app/application.h"
 #include "platform/app/exception.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/forms/form.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCommandLineParser>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -71,6 +84,115 @@ void printControls()
     std::fflush(stdout);
 }
 
+// The lookup dialogs to try, by the name --dialog takes.
+const MenuEntry kDialogs[] = {
+    {"categoria", "Pesquisa Categoria"},
+    {"cfops", "CFOPs"},
+    {"pesquisaglobal2", "Pesquisa (empresas)"},
+    {"pesquisaglobal", "Pesquisa (naturezas)"},
+};
+
+// A window of the host where the lookup dialogs can be tried. The dialogs are
+// the host's own copies of the library's code, reaching the same session
+// through their own "Data_Base" component (the library exports only the
+// report functions).
+class DialogsWindow : public karvo::Form {
+public:
+    DialogsWindow(quintptr sessionHandle) : m_dataBase(QStringLiteral("Data_Base"), this)
+    {
+        setObjectName(QStringLiteral("F_Dialogos"));
+        setWindowTitle(QStringLiteral("Diálogos"));
+        m_dataBase.attach(sessionHandle);
+        // The host's own exception handler: the raw text in a box.
+        karvo::app()->setOnException([this](QObject *, const std::exception &error) {
+            const auto *known = dynamic_cast<const karvo::Exception *>(&error);
+            QMessageBox::critical(this, QStringLiteral("karvo-host"),
+                                  known ? known->message() : QString::fromUtf8(error.what()));
+        });
+
+        auto *grid = new QGridLayout(this);
+        int row = 0;
+        m_categoria = new QComboBox(this);
+        m_categoria->addItems({QStringLiteral("0 - Nota de entrada"), QStringLiteral("1 - Pedido de venda")});
+        MemoCategorias = new QPlainTextEdit(this);
+        MemoCategorias->setObjectName(QStringLiteral("MemoCategorias"));
+        MemoCategorias->setFixedHeight(60);
+        grid->addWidget(new QLabel(QStringLiteral("Categorias:"), this), row, 0);
+        grid->addWidget(m_categoria, row, 1);
+        grid->addWidget(button(0), row++, 2);
+        grid->addWidget(MemoCategorias, row++, 1, 1, 2);
+
+        Edit2 = new QLineEdit(this);
+        Edit2->setObjectName(QStringLiteral("Edit2"));
+        grid->addWidget(new QLabel(QStringLiteral("CFOPs:"), this), row, 0);
+        grid->addWidget(Edit2, row, 1);
+        grid->addWidget(button(1), row++, 2);
+
+        m_pesquisa2 = new QLabel(this);
+        grid->addWidget(new QLabel(QStringLiteral("Empresa:"), this), row, 0);
+        grid->addWidget(m_pesquisa2, row, 1);
+        grid->addWidget(button(2), row++, 2);
+
+        m_pesquisa = new QLabel(this);
+        grid->addWidget(new QLabel(QStringLiteral("Natureza:"), this), row, 0);
+        grid->addWidget(m_pesquisa, row, 1);
+        grid->addWidget(button(3), row++, 2);
+
+        m_older2 = createPesquisaGlobal2(this);
+        m_older = createPesquisaGlobal(this);
+    }
+
+    // Opens one dialog, by its --dialog name.
+    void openDialog(const QString &name)
+    {
+        karvo::Form::dispatch(this, [&] {
+            if (name == QLatin1String("categoria")) {
+                karvo::pickCategories(this, MemoCategorias, m_categoria->currentIndex());
+            } else if (name == QLatin1String("cfops")) {
+                karvo::pickCFOPs(this, Edit2);
+            } else if (name == QLatin1String("pesquisaglobal2")) {
+                const QVariant code = m_older2->Open(
+                    QStringLiteral("select codigo_empresa \"Empresa\", razao_social \"Razão Social\", uf \"UF\" "
+                                   "from karvo_fis.empresa"),
+                    1, 2, 1, TF_PesquisaGlobal2::pgWordSearch);
+                m_pesquisa2->setText(code.isNull() ? QStringLiteral("(nenhuma)") : code.toString());
+            } else if (name == QLatin1String("pesquisaglobal")) {
+                m_older->Query->close();
+                m_older->Query->setSqlText(QStringLiteral(
+                    "SELECT CODIGO_NATUREZA_OPERACAO \"Código\", NOME \"Descrição\", OPERACAO \"Operação\" "
+                    "FROM KARVO_MAT.NATUREZA_OPERACAO WHERE UPPER(NOME) LIKE :WordSearch"));
+                m_older->ResultField = 1;
+                m_older->WordSearch = true;
+                const QVariant code = m_older->Open();
+                m_pesquisa->setText(code.isNull() ? QStringLiteral("(nenhuma)")
+                                                  : code.toString() + QStringLiteral(" - ")
+                                                        + m_older->GetResults(2).toString());
+            }
+        });
+    }
+
+    QPlainTextEdit *MemoCategorias = nullptr;
+    QLineEdit *Edit2 = nullptr;
+
+private:
+    QPushButton *button(int dialog)
+    {
+        const MenuEntry &entry = kDialogs[dialog];
+        auto *b = new QPushButton(QString::fromUtf8(entry.caption), this);
+        b->setObjectName(QString::fromLatin1(entry.exportName));
+        const QString name = QString::fromLatin1(entry.exportName);
+        QObject::connect(b, &QPushButton::clicked, this, [this, name] { openDialog(name); });
+        return b;
+    }
+
+    karvo::Database m_dataBase;
+    QComboBox *m_categoria = nullptr;
+    QLabel *m_pesquisa2 = nullptr;
+    QLabel *m_pesquisa = nullptr;
+    TF_PesquisaGlobal2 *m_older2 = nullptr;
+    TF_PesquisaGlobal *m_older = nullptr;
+};
+
 } // namespace
 
 int cmdGui(int argc, char **argv)
@@ -95,7 +217,11 @@ int cmdGui(int argc, char **argv)
                                   QStringLiteral("EXPORT"));
     const QCommandLineOption print(QStringLiteral("print-controls"),
                                    QStringLiteral("With --open: print the captions of the window's buttons and quit."));
-    parser.addOptions({db, lib, language, company, open, print});
+    const QCommandLineOption dialog(
+        QStringLiteral("dialog"),
+        QStringLiteral("Open the Diálogos window and in it this dialog: categoria, cfops, pesquisaglobal2, pesquisaglobal."),
+        QStringLiteral("NAME"));
+    parser.addOptions({db, lib, language, company, open, print, dialog});
     parser.process(app);
 
     if (!parser.isSet(db)) {
@@ -145,11 +271,25 @@ int cmdGui(int argc, char **argv)
         layout->addWidget(button);
     }
     layout->addWidget(modal);
+    auto dialogs = std::make_unique<DialogsWindow>(library->session().handle());
+    auto *tryDialogs = new QPushButton(QStringLiteral("Diálogos..."), &menu);
+    tryDialogs->setObjectName(QStringLiteral("Dialogos"));
+    QObject::connect(tryDialogs, &QPushButton::clicked, &menu, [&] {
+        dialogs->show();
+        dialogs->raise();
+    });
+    layout->addWidget(tryDialogs);
     auto *quit = new QPushButton(QStringLiteral("Sair"), &menu);
     QObject::connect(quit, &QPushButton::clicked, &app, &QApplication::quit);
     layout->addWidget(quit);
     menu.show();
+    if (parser.isSet(dialog)) {
+        const QString name = parser.value(dialog);
+        dialogs->show();
+        QTimer::singleShot(0, dialogs.get(), [&dialogs, name] { dialogs->openDialog(name); });
+    }
     const int status = app.exec();
+    dialogs.reset();
     library->libExit();
     return status;
 }

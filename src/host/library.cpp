@@ -3,6 +3,8 @@
 
 #include "data/datamodule_library.h"
 #include "errors/erro.h"
+#include "lookup/pesquisaglobal/pesquisaglobal.h"
+#include "lookup/pesquisaglobal2/pesquisaglobal2.h"
 #include "lookup/pesquisaglobal5/pesquisaglobal5.h"
 #include "data/dbroutines.h"
 #include "platform/app/application.h"
@@ -29,13 +31,26 @@ struct SharedObject {
     QPointer<QObject> instance;
 };
 
-// Creation and freeing order of the shared objects: the search dialogs, the
-// message window, the data module. (The two older search dialogs, which no
-// window of the library opens, are not part of this build.)
+// Creation and freeing order of the shared objects: the search dialogs (the
+// two older ones first), the message window, the data module.
 std::vector<SharedObject> &sharedObjects()
 {
     static std::vector<SharedObject> objects = [] {
         std::vector<SharedObject> list;
+        list.push_back({"F_PesquisaGlobal",
+                        [](QObject *owner) -> QObject * {
+                            F_PesquisaGlobal = createPesquisaGlobal(owner);
+                            return F_PesquisaGlobal;
+                        },
+                        [] { F_PesquisaGlobal = nullptr; },
+                        {}});
+        list.push_back({"F_PesquisaGlobal2",
+                        [](QObject *owner) -> QObject * {
+                            F_PesquisaGlobal2 = createPesquisaGlobal2(owner);
+                            return F_PesquisaGlobal2;
+                        },
+                        [] { F_PesquisaGlobal2 = nullptr; },
+                        {}});
         list.push_back({"F_PesquisaGlobal5",
                         [](QObject *owner) -> QObject * {
                             F_PesquisaGlobal5 = createPesquisaGlobal5(owner);

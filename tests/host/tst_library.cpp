@@ -3,6 +3,9 @@
 #include "common/hostfixture.h"
 #include "data/datamodule_library.h"
 #include "host/library.h"
+#include "lookup/pesquisaglobal/pesquisaglobal.h"
+#include "lookup/pesquisaglobal2/pesquisaglobal2.h"
+#include "lookup/pesquisaglobal5/pesquisaglobal5.h"
 #include "platform/app/application.h"
 #include "platform/app/messages.h"
 #include "platform/forms/form.h"
@@ -84,16 +87,11 @@ private Q_SLOTS:
         const QStringList full{QStringLiteral("F_PesquisaGlobal"), QStringLiteral("F_PesquisaGlobal2"),
                                QStringLiteral("F_PesquisaGlobal5"), QStringLiteral("F_Erro"),
                                QStringLiteral("DataModule_Library")};
-        // Whatever part of the list is built, it keeps this order.
-        const QStringList names = karvo::sharedObjectNames();
-        QVERIFY(!names.isEmpty());
-        qsizetype at = 0;
-        for (const QString &name : names) {
-            at = full.indexOf(name, at);
-            QVERIFY2(at >= 0, qPrintable(name));
-            ++at;
-        }
-        QCOMPARE(names.last(), QStringLiteral("DataModule_Library"));
+        QCOMPARE(karvo::sharedObjectNames(), full);
+        // The references the library's code uses are the shared objects.
+        QCOMPARE(karvo::sharedObject(QStringLiteral("F_PesquisaGlobal")), F_PesquisaGlobal);
+        QCOMPARE(karvo::sharedObject(QStringLiteral("F_PesquisaGlobal2")), F_PesquisaGlobal2);
+        QCOMPARE(karvo::sharedObject(QStringLiteral("F_PesquisaGlobal5")), F_PesquisaGlobal5);
         QCOMPARE(DataModule_Library->parent(), karvo::app());
         QCOMPARE(karvo::sharedObject(QStringLiteral("DataModule_Library")), DataModule_Library);
         QVERIFY(!DataModule_Library->Database1->params().isEmpty());
@@ -207,6 +205,9 @@ private Q_SLOTS:
         karvo::shutDown();
         QCOMPARE(order, karvo::sharedObjectNames());
         QVERIFY(!DataModule_Library);
+        QVERIFY(!F_PesquisaGlobal);
+        QVERIFY(!F_PesquisaGlobal2);
+        QVERIFY(!F_PesquisaGlobal5);
         // A new start-up works again (the host may load the library again).
         karvo::startUp();
         QVERIFY(DataModule_Library);

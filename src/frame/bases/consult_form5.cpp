@@ -7,7 +7,6 @@
 #include "ui_tf_consult_form5.h"
 
 #include <QAbstractItemView>
-#include <QAbstractProxyModel>
 #include <QFrame>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -52,15 +51,7 @@ void TF_Consult_Form5::CliqueTitulo(QObject *Sender, int Column)
 {
     karvo::SqlWaitCursor wait;
     auto *view = qobject_cast<QAbstractItemView *>(Sender);
-    QAbstractItemModel *model = view ? view->model() : nullptr;
-    while (auto *proxy = qobject_cast<QAbstractProxyModel *>(model)) {
-        // Map the column through the proxy to its source.
-        const QModelIndex source = proxy->mapToSource(proxy->index(0, Column));
-        if (source.isValid())
-            Column = source.column();
-        model = proxy->sourceModel();
-    }
-    auto *queryModel = qobject_cast<karvo::QueryModel *>(model);
+    auto *queryModel = karvo::QueryModel::behind(view ? view->model() : nullptr, &Column);
     if (!queryModel || !queryModel->query())
         throw karvo::Exception(QStringLiteral("CliqueTitulo: %1 shows no query")
                                    .arg(Sender ? Sender->objectName() : QString()));

@@ -1,5 +1,6 @@
 #include "frame/bases/toolbarframe.h"
 
+#include "platform/app/application.h"
 #include "platform/app/exception.h"
 #include "platform/db/query.h"
 #include "platform/forms/form.h"
@@ -67,10 +68,7 @@ QPixmap canvas() { QPixmap p(16, 16); p.fill(Qt::transparent); return p; }
 void applyWindowFrame(Form *window)
 {
     window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-    font.setPointSize(8);
-    window->setFont(font);
+    window->setFont(uiFont());
 }
 
 QWidget *buildToolBarFrame(Form *window)

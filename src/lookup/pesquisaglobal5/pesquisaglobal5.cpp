@@ -2,6 +2,8 @@
 
 #include "ui_pesquisaglobal5.h"
 
+#include "lookup/pesquisaglobal5/searchtext.h"
+
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
 #include "platform/app/modalresult.h"
@@ -15,8 +17,8 @@
 
 TF_PesquisaGlobal5 *F_PesquisaGlobal5 = nullptr;
 
-const QString TF_PesquisaGlobal5::WhereMarker = QStringLiteral("/* Clausula WHERE */");
-const QString TF_PesquisaGlobal5::OrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
+const QString TF_PesquisaGlobal5::WhereMarker = karvo::lookup::whereMarker();
+const QString TF_PesquisaGlobal5::OrderByMarker = karvo::lookup::orderByMarker();
 
 namespace {
 const QString kRowId = QStringLiteral("ROWID");
@@ -51,39 +53,19 @@ TF_PesquisaGlobal5::~TF_PesquisaGlobal5()
 
 QString TF_PesquisaGlobal5::quotedIdentifier(const QString &name)
 {
-    QString inner = name;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+    return karvo::lookup::quotedIdentifier(name);
 }
 
 QString TF_PesquisaGlobal5::Predicado(const QString &operador, const QString &valor)
 {
-    QString literal = valor.trimmed();
-    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
-    if (operador == QLatin1String("Contendo"))
-        return QStringLiteral("LIKE '%") + literal + QStringLiteral("%' ");
-    if (operador == QLatin1String("Iniciado"))
-        return QStringLiteral("LIKE '") + literal + QStringLiteral("%' ");
-    if (operador == QLatin1String("Finalizado"))
-        return QStringLiteral("LIKE '%") + literal + QStringLiteral("' ");
-    return operador + QStringLiteral(" '") + literal + QStringLiteral("' ");
-}
-
-int TF_PesquisaGlobal5::lastLineContaining(const QStringList &lines, const QString &marker)
-{
-    for (int i = int(lines.size()) - 1; i >= 0; --i) {
-        if (lines.at(i).contains(marker))
-            return i;
-    }
-    return -1;
+    return karvo::lookup::comparison(operador, valor);
 }
 
 QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int DefaultField,
                                   int DefaultOperator, pgStyle Style, const QString &OrderField)
 {
     Query->close();
-    QStringList lines = {QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"),
-                         WhereMarker, OrderByMarker};
+    QStringList lines = karvo::lookup::wrappedStatement(SQL);
     const QString order = OrderField.trimmed();
     if (!order.isEmpty())
         lines << QStringLiteral("ORDER BY ") + quotedIdentifier(order);
@@ -152,31 +134,10 @@ void TF_PesquisaGlobal5::B_LocalizaClick(QObject *)
 {
     karvo::HourglassCursor hourglass;
 
-    const QStringList lines = Query->sql();
-    const int w = lastLineContaining(lines, WhereMarker);
-    const int o = lastLineContaining(lines, OrderByMarker);
-    if (w < 0 || o < 0)
-        throw karvo::Exception(QStringLiteral("The search markers are missing from the query text"));
-    for (int i = 0; i < o - w; ++i)
-        Query->removeSqlLine(w);
-
-    const QString field = quotedIdentifier(ui->ComboBox1->currentText());
-    QString expression;
-    QString value;
-    if (ui->RadioMaiuscula->isChecked()) {
-        value = ui->Word_Search->text().toUpper();
-        expression = QStringLiteral("Upper(") + field + QLatin1Char(')');
-    } else if (ui->RadioMinuscula->isChecked()) {
-        value = ui->Word_Search->text().toLower();
-        expression = QStringLiteral("Lower(") + field + QLatin1Char(')');
-    } else {
-        value = ui->Word_Search->text();
-        expression = field;
-    }
-    Query->insertSqlLine(w, WhereMarker);
-    Query->insertSqlLine(w + 1, QStringLiteral("WHERE ") + expression + QLatin1Char(' ')
-                                    + Predicado(ui->ComboBox2->currentText(), value));
-
+    karvo::lookup::setSearchCondition(
+        *Query, ui->ComboBox1->currentText(),
+        karvo::lookup::letterCaseOf(ui->RadioMaiuscula->isChecked(), ui->RadioMinuscula->isChecked()),
+        ui->Word_Search->text(), ui->ComboBox2->currentText());
     Query->open();
 
     // Count the rows, but only as far as telling one from several.
@@ -216,21 +177,7 @@ void TF_PesquisaGlobal5::DBGrid1DblClick(QObject *)
 
 void TF_PesquisaGlobal5::DBGrid1TitleClick(QObject *, int Column)
 {
-    karvo::HourglassCursor hourglass;
-
-    const int fieldIndex = DataSource1->fieldIndex(Column);
-    if (fieldIndex < 0 || !Query->isActive())
-        return;
-    const QString fieldName = Query->field(fieldIndex).fieldName();
-
-    const int o = lastLineContaining(Query->sql(), OrderByMarker);
-    if (o >= 0) {
-        while (Query->sqlLineCount() > o)
-            Query->removeSqlLine(o);
-    }
-    Query->addSqlLine(OrderByMarker);
-    Query->addSqlLine(QStringLiteral("ORDER BY ") + quotedIdentifier(fieldName));
-    Query->open();
+    karvo::lookup::orderByColumn(*DataSource1, Column);
 }
 
 void TF_PesquisaGlobal5::QueryAfterOpen(QObject *)

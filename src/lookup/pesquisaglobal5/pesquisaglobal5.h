@@ -100,8 +100,6 @@ public Q_SLOTS:
     void Localizar1Click(QObject *Sender);
 
 private:
-    static int lastLineContaining(const QStringList &lines, const QString &marker);
-
     std::unique_ptr<Ui::TF_PesquisaGlobal5> ui;
 };
 

@@ -125,4 +125,12 @@ SqlWaitCursor::~SqlWaitCursor()
         QGuiApplication::restoreOverrideCursor();
 }
 
+QFont uiFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setPointSize(8);
+    return font;
+}
+
 } // namespace karvo

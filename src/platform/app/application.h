@@ -6,6 +6,7 @@
 // and offers the small services the windows expect of the platform: processing
 // the waiting messages and the wait cursors.
 
+#include <QFont>
 #include <QObject>
 #include <exception>
 #include <functional>
@@ -66,5 +67,11 @@ public:
 private:
     bool m_set = false; // whether this guard pushed a cursor (needs a QGuiApplication)
 };
+
+// The one font of every window of the library and of the host program
+// (Liberation Sans, metric-compatible with the Windows face the windows were
+// laid out for, at their 8 points). Windows take it when they are created;
+// message boxes when they are shown.
+QFont uiFont();
 
 } // namespace karvo

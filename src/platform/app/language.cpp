@@ -1,8 +1,13 @@
 #include "language.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QVariant>
 #include <QWidget>
+
+#include <memory>
 
 namespace karvo {
 
@@ -12,6 +17,50 @@ QPointer<LanguageDispatcher> &currentDispatcher()
 {
     static QPointer<LanguageDispatcher> current;
     return current;
+}
+
+// Qt's own texts (standard buttons, the print dialog, context menus) follow
+// the library-wide language. One translator for the process; it is taken out
+// of the application again before the library can go (see ~LanguageDispatcher).
+std::unique_ptr<QTranslator> &qtTranslator()
+{
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
+
+void removeQtTranslations()
+{
+    std::unique_ptr<QTranslator> &translator = qtTranslator();
+    if (translator && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(translator.get());
+    translator.reset();
+}
+
+// Qt's catalogue of a language: Brazilian Portuguese, Spanish; English is Qt's
+// own language and needs none.
+QString qtCatalogue(int language)
+{
+    switch (language) {
+    case LanguageDispatcher::Portuguese: return QStringLiteral("qtbase_pt_BR");
+    case LanguageDispatcher::Spanish: return QStringLiteral("qtbase_es");
+    default: return QString();
+    }
+}
+
+void installQtTranslations(int language)
+{
+    removeQtTranslations();
+    const QString catalogue = qtCatalogue(language);
+    if (catalogue.isEmpty() || !QCoreApplication::instance())
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(catalogue, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qWarning("Qt's translations %s are not installed; Qt's own texts stay in English.",
+                 qPrintable(catalogue));
+        return;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    qtTranslator() = std::move(translator);
 }
 
 const QString kMessagePrefix = QStringLiteral("MessageDlg.");
@@ -66,6 +115,8 @@ LanguageDispatcher::LanguageDispatcher(QObject *parent)
 
 LanguageDispatcher::~LanguageDispatcher()
 {
+    if (currentDispatcher().data() == this)
+        removeQtTranslations();
     for (const QPointer<Translator> &t : std::as_const(m_translators))
         if (t && t->dispatcher() == this)
             t->m_dispatcher.clear();
@@ -73,7 +124,14 @@ LanguageDispatcher::~LanguageDispatcher()
 
 LanguageDispatcher *LanguageDispatcher::current() { return currentDispatcher().data(); }
 
-void LanguageDispatcher::setCurrent(LanguageDispatcher *dispatcher) { currentDispatcher() = dispatcher; }
+void LanguageDispatcher::setCurrent(LanguageDispatcher *dispatcher)
+{
+    currentDispatcher() = dispatcher;
+    if (dispatcher)
+        installQtTranslations(dispatcher->activeLanguage());
+    else
+        removeQtTranslations();
+}
 
 int LanguageDispatcher::activeLanguage() const { return m_active; }
 
@@ -82,6 +140,8 @@ bool LanguageDispatcher::setActiveLanguage(int language)
     if (language < 1 || language > languageCount())
         return false;
     m_active = language;
+    if (currentDispatcher().data() == this)
+        installQtTranslations(language);
     // Work on a copy: a translator's reaction may link or unlink others.
     const QList<QPointer<Translator>> translators = m_translators;
     for (const QPointer<Translator> &t : translators)

@@ -55,6 +55,9 @@ public:
 
     // The library-wide dispatcher (the data module's siLangDispatcher_Main once
     // it exists), or null. A dispatcher that is destroyed stops being current.
+    // The current dispatcher's language also chooses Qt's own translations
+    // (standard buttons, print dialog, context menus): Portuguese (Brazil),
+    // Spanish, or Qt's English.
     static LanguageDispatcher *current();
     static void setCurrent(LanguageDispatcher *dispatcher);
 

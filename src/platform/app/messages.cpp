@@ -1,4 +1,5 @@
 #include "messages.h"
+#include "application.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -79,6 +80,7 @@ int answerUnattended(const MessageRecord &record)
 int answerWithDialog(const MessageRecord &record)
 {
     QMessageBox box(QApplication::activeWindow());
+    box.setFont(uiFont());
     box.setWindowTitle(record.title);
     box.setText(record.text);
     switch (record.type) {

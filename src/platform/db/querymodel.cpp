@@ -1,5 +1,6 @@
 #include "platform/db/querymodel.h"
 
+#include <QAbstractProxyModel>
 #include <QItemSelectionModel>
 
 namespace karvo {
@@ -137,6 +138,19 @@ void QueryModel::queryRowChanged(int row)
 {
     syncSelection(row);
     Q_EMIT currentRowChanged(row);
+}
+
+QueryModel *QueryModel::behind(QAbstractItemModel *model, int *column)
+{
+    while (auto *proxy = qobject_cast<QAbstractProxyModel *>(model)) {
+        if (column) {
+            const QModelIndex source = proxy->mapToSource(proxy->index(0, *column));
+            if (source.isValid())
+                *column = source.column();
+        }
+        model = proxy->sourceModel();
+    }
+    return qobject_cast<QueryModel *>(model);
 }
 
 void QueryModel::syncSelection(int row)

@@ -51,6 +51,11 @@ public:
     // Keeps `selection` (over this model) and the query's current row in step.
     void trackSelection(QItemSelectionModel *selection);
 
+    // The QueryModel behind a grid's model, through any proxy models; a
+    // `column` of `model`, when given, is mapped to that model's column.
+    // nullptr when the grid shows no query.
+    static QueryModel *behind(QAbstractItemModel *model, int *column = nullptr);
+
 Q_SIGNALS:
     void currentRowChanged(int row);
 

@@ -110,6 +110,9 @@ void Form::createForm()
     if (m_created)
         return;
     bindEvents();
+    // One font for every window, unless the window chose its own.
+    if (!testAttribute(Qt::WA_SetFont))
+        setFont(uiFont());
     m_created = true;
     dispatch(this, [this] { callNotify(this, kOnCreate, this); });
 }

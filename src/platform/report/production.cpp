@@ -250,9 +250,10 @@ void Production::produceReport(Report *report, Sink &sink, double xOffset)
     const bool top = report == m_top;
     if (firing(sink))
         report->fireBeforePrint();
+    // The first page header already stands on the first row.
+    run.rows.current = run.rows.rows.isEmpty() ? -1 : 0;
     if (top)
         m_pages->startPage();
-    run.rows.current = run.rows.rows.isEmpty() ? -1 : 0;
     emitBand(report->titleBand(), sink, xOffset);
     printRange(run, 0, 0, int(run.rows.rows.size()), sink, xOffset);
     run.rows.current = int(run.rows.rows.size()) - 1;

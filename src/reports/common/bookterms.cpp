@@ -9,9 +9,8 @@
 #include "platform/forms/form.h"
 #include "platform/report/elements.h"
 #include "platform/report/report.h"
+#include "reports/common/designresource.h"
 #include "reports/common/reportsteps.h"
-
-#include <QFile>
 
 namespace karvo::reports {
 
@@ -138,18 +137,6 @@ QString periodText(const QDate &firstDay, const QDate &lastDay, const QString &j
     return formatDate(format, firstDay) + join + formatDate(format, lastDay);
 }
 
-QStringList resourceLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot read %1").arg(path));
-    QString text = QString::fromUtf8(file.readAll());
-    text.remove(u'\r');
-    while (text.endsWith(u'\n'))
-        text.chop(1);
-    return text.split(u'\n');
-}
-
 QString textOf(Query &query, const char *field)
 {
     const Field *f = query.findField(QLatin1String(field));
@@ -219,7 +206,7 @@ BookCompany companyOfRun(Form *window)
     company.stateRegistration = textOf(*Q_Empresa, "inscricao_estadual");
 
     Query lookup(QStringLiteral("Data_Base"));
-    lookup.setSql(resourceLines(QStringLiteral(":/reports/common/bookterms_empresa.sql")));
+    lookup.setSql(designSqlIn(QStringLiteral("common"), QStringLiteral("bookterms_empresa")));
     lookup.paramByName(QStringLiteral("codigo_empresa")).setValue(company.code);
     lookup.open();
     if (!lookup.isEmpty()) {
@@ -250,7 +237,7 @@ Book bookOfRun(Form *window, const report::Report *report)
 report::Page termPage(const Book &book, Term term, int language)
 {
     const TermTexts &t = textsOf(language);
-    std::unique_ptr<report::Report> layout = report::Report::fromFile(QStringLiteral(":/reports/common/bookterms.xml"));
+    std::unique_ptr<report::Report> layout = report::Report::fromFile(layoutPathIn(QStringLiteral("common"), QStringLiteral("bookterms")));
     report::Report &r = *layout;
     const bool opening = term == Term::Opening;
 

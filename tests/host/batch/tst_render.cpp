@@ -264,6 +264,90 @@ private Q_SLOTS:
         QVERIFY2(closing.out.contains(QStringLiteral("TERMO DE ENCERRAMENTO")), qPrintable(closing.out));
     }
 
+    void exitsRegister_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("Icms, Geral") << QStringList{} << "Registro de Apuração do ICMS Saídas"
+                                     << QStringList{"Q_Divergencias.csv", "Q_Empresa.csv", "Q_Geral.csv",
+                                                    "Q_Total_Geral.csv"};
+        QTest::newRow("Ipi, Estado") << QStringList{"--set", "cxRadioGroup1=Ipi", "--set", "RadioButton4=1"}
+                                     << "Registro de Apuração do IPI Saídas"
+                                     << QStringList{"Q_Divergencias.csv", "Q_Empresa.csv", "Q_Estado_IPI.csv",
+                                                    "Q_Total_Estado_IPI.csv"};
+    }
+
+    // The exits register as the demo renders it: title, book and sheet, and the
+    // register, total and divergence queries of the tax and option in --rows-dir.
+    void exitsRegister()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QString, title);
+        QFETCH(QStringList, files);
+        const QString pdf = path(QStringLiteral("apuracao_saidas.pdf"));
+        const QString rowsDir = path(QStringLiteral("rows_saidas"));
+        QDir(rowsDir).removeRecursively();
+        const Result r = render(QStringList{"Ex_F_Rel_Apuracao_ICMS_Saida", "--db", m_db, "--company", "1",
+                                            "--set", "MemoEmpresa=1", "--set", "AdrockDateTimeEdit1=01/01/2025",
+                                            "--set", "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=2",
+                                            "--set", "Edit_Livro_Inicial=7", "--set", "CheckBox3=1", "--pdf", pdf,
+                                            "--rows-dir", rowsDir}
+                                + settings);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(QDir(rowsDir).entryList(QDir::Files, QDir::Name), files);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(content.contains(title), qPrintable(content));
+        QVERIFY2(QRegularExpression(QStringLiteral("Livro:\\s+007")).match(content).hasMatch(), qPrintable(content));
+        QVERIFY2(QRegularExpression(QStringLiteral("Folha:\\s+002")).match(content).hasMatch(), qPrintable(content));
+    }
+
+    void registerTerms_data()
+    {
+        QTest::addColumn<QString>("exportName");
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("book");
+        QTest::newRow("entries, ICMS") << "Ex_F_Rel_Apuracao_ICMS" << QStringList{} << "Registro de Apuração do ICMS";
+        QTest::newRow("exits, IPI") << "Ex_F_Rel_Apuracao_ICMS_Saida" << QStringList{"--set", "cxRadioGroup1=Ipi"}
+                                    << "Registro de Apuração do IPI";
+    }
+
+    // The assessment registers' books: named after the tax, with the book
+    // number their pages print, the terms around their sheets from 1250.
+    void registerTerms()
+    {
+        QFETCH(QString, exportName);
+        QFETCH(QStringList, settings);
+        QFETCH(QString, book);
+        const QString pdf = path(QStringLiteral("register_book.pdf"));
+        const Result r = render(QStringList{exportName, "--db", m_db, "--company", "1", "--set", "MemoEmpresa=1",
+                                            "--set", "AdrockDateTimeEdit1=01/01/2025", "--set",
+                                            "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=1250",
+                                            "--set", "Edit_Livro_Inicial=7", "--terms", "--pdf", pdf}
+                                + settings);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const Result info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.out);
+        QVERIFY2(pages.hasMatch(), qPrintable(info.out));
+        const int count = pages.captured(1).toInt();
+        QVERIFY(count >= 3);
+        const QString last = QString::number(count);
+        const QString closingSheet = QString::number(1250 + count - 2);
+        const QString opening = tool(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", pdf, "-"}).out.simplified();
+        const QString closing = tool(QStringLiteral("pdftotext"), {"-f", last, "-l", last, pdf, "-"}).out.simplified();
+        for (const QString &expected : {QStringLiteral("TERMO DE ABERTURA ") + book, QStringLiteral("FOLHA: 1249"),
+                                        QStringLiteral("LIVRO: 007"), QStringLiteral("Número do livro: 007"),
+                                        QStringLiteral("Contém este livro %1 folhas").arg(count),
+                                        QStringLiteral("do nº 1249 ao nº ") + closingSheet})
+            QVERIFY2(opening.contains(expected), qPrintable(expected + u'\n' + opening));
+        for (const QString &expected : {QStringLiteral("TERMO DE ENCERRAMENTO ") + book,
+                                        QStringLiteral("FOLHA: ") + closingSheet, QStringLiteral("LIVRO: 007")})
+            QVERIFY2(closing.contains(expected), qPrintable(expected + u'\n' + closing));
+    }
+
     void rowsDirNotAFolder()
     {
         // --rows-dir that cannot be a folder: the run fails and leaves no PDF.

@@ -5,6 +5,7 @@
 #include "platform/app/messages.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryFile>
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void destroyedWindowLeavesDispatcher();
     void currentDispatcher();
     void badTableLineIsReported();
+    void qtTextsFollowCurrentDispatcher_data();
+    void qtTextsFollowCurrentDispatcher();
 
 private:
     std::unique_ptr<LanguageDispatcher> m_dispatcher;
@@ -396,6 +399,49 @@ void TestMessages::badTableLineIsReported()
     QCOMPARE(t.text(QStringLiteral("A.text"), 3), QStringLiteral("one"));
     QVERIFY(t.loadTable(QStringLiteral("B.toolTip\tlinha 1\\nlinha 2\r\n")));
     QCOMPARE(t.text(QStringLiteral("B.toolTip"), 1), QStringLiteral("linha 1\nlinha 2"));
+}
+
+void TestMessages::qtTextsFollowCurrentDispatcher_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("save");      // Qt's standard button
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("errorTitle");   // the library's own message box
+    QTest::newRow("pt") << 1 << "Salvar" << "Cancelar" << "Error";
+    QTest::newRow("es") << 2 << "Guardar" << "Cancelar" << "Error";
+    QTest::newRow("en") << 3 << "Save" << "Cancel" << "Error";
+}
+
+void TestMessages::qtTextsFollowCurrentDispatcher()
+{
+    QFETCH(int, language);
+    QFETCH(QString, save);
+    QFETCH(QString, cancel);
+    QFETCH(QString, errorTitle);
+
+    LanguageDispatcher main;
+    LanguageDispatcher::setCurrent(&main);
+    Window w = makeWindow();
+    w.translator->setDispatcher(&main);
+    // Through another language first, so that a stale catalogue would show.
+    QVERIFY(main.setActiveLanguage(language == 3 ? 2 : 3));
+    QVERIFY(main.setActiveLanguage(language));
+
+    QDialogButtonBox box(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    QCOMPARE(box.button(QDialogButtonBox::Save)->text().remove(u'&'), save);
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove(u'&'), cancel);
+    messageDlg(QStringLiteral("texto"), MsgType::Error, ButtonsOK);
+    QCOMPARE(MessageService::log().last().title, errorTitle);
+
+    // A dispatcher that is not the library's own leaves Qt's texts alone.
+    LanguageDispatcher other;
+    QVERIFY(other.setActiveLanguage(language == 3 ? 1 : 3));
+    QDialogButtonBox again(QDialogButtonBox::Cancel);
+    QCOMPARE(again.button(QDialogButtonBox::Cancel)->text().remove(u'&'), cancel);
+
+    LanguageDispatcher::setCurrent(nullptr);
+    QDialogButtonBox english(QDialogButtonBox::Cancel);
+    QCOMPARE(english.button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("Cancel"));
 }
 
 QTEST_MAIN(TestMessages)

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void subReportFlowsAcrossPages();
     void hiddenElementsGiveTheirRowsBack();
     void handlersSetCaptionsAndVisibility();
+    void pageHeaderStandsOnTheCurrentRow();
     void dataFieldFormats_data();
     void dataFieldFormats();
     void pdfReadsBackInOrder();
@@ -440,6 +441,23 @@ void TestReport::handlersSetCaptionsAndVisibility()
     report->band("ppTitleBand1")->setBeforePrintHook([&](QObject *) { ++titles; });
     report->generate();
     QCOMPARE(titles, 1);
+}
+
+// A page header reads the report's own pipeline on the row it stands on: the
+// first row on page 1 (a one-row layout prints that row's data in its header).
+void TestReport::pageHeaderStandsOnTheCurrentRow()
+{
+    auto report = Report::fromXml(R"(<report name="RB_Vazio" pipeline="rows">
+  <page paper="A4" orientation="portrait" top="10" bottom="10" left="10" right="10"/>
+  <pageHeader height="6"><dbText field="NAME" left="0" top="0" width="50" height="5"/></pageHeader>
+  <detail height="250"><label caption="detalhe" left="0" top="0" width="50" height="5"/></detail>
+</report>)");
+    MemoryPipeline data({"NAME"}, {{"Alfa"}, {"Beta"}});
+    report->setPipeline("rows", &data);
+    report->generate();
+    QCOMPARE(report->pageCount(), 2);
+    QCOMPARE(report->pages().at(0).texts().value(0), QStringLiteral("Alfa"));
+    QCOMPARE(report->pages().at(1).texts().value(0), QStringLiteral("Beta"));
 }
 
 // ------------------------------------------------------------------ formats

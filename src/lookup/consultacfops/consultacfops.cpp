@@ -1,0 +1,124 @@
+#include "lookup/consultacfops/consultacfops.h"
+
+#include "platform/app/exception.h"
+#include "platform/db/query.h"
+#include "platform/db/querymodel.h"
+#include "ui_tf_consultacfops.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+const QString kDataBase = QStringLiteral("Data_Base");
+
+QString resourceText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw karvo::Exception(QStringLiteral("Cannot read %1").arg(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+// Both columns of the grid are centred.
+class CentredColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
+TF_ConsultaCFOPs::TF_ConsultaCFOPs(QWidget *parent)
+    : TF_Single_Form5(parent), ui(std::make_unique<Ui::TF_ConsultaCFOPs>())
+{
+    ui->setupUi(this);
+    SpeedButton1 = ui->SpeedButton1;
+    SpeedButton2 = ui->SpeedButton2;
+    DBGrid1 = ui->DBGrid1;
+
+    Q_CFOPs = new karvo::Query(kDataBase, this);
+    Q_CFOPs->setObjectName(QStringLiteral("Q_CFOPs"));
+    Q_CFOPs->setSqlText(resourceText(QStringLiteral(":/lookup/consultacfops/q_cfops.sql")));
+    Q_CFOPs->setAfterOpen([](karvo::Query &query) {
+        query.fieldByName(QStringLiteral("CFOPS")).setDisplayLabel(QStringLiteral("CFOPs"));
+        query.fieldByName(QStringLiteral("OPERACAO")).setDisplayLabel(QStringLiteral("Decrição"));
+    });
+
+    m_rows = new karvo::QueryModel(Q_CFOPs, this);
+    auto *centred = new CentredColumns(this);
+    centred->setSourceModel(m_rows);
+    centred->setObjectName(QStringLiteral("DS_CFOPs"));
+    DS_CFOPs = centred;
+    DBGrid1->setModel(centred);
+    QHeaderView *header = DBGrid1->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    // The query's columns exist once it opens; the description column keeps
+    // its designed width.
+    connect(centred, &QAbstractItemModel::modelReset, this, [this] {
+        if (DBGrid1->model()->columnCount() > 1)
+            DBGrid1->setColumnWidth(1, 73);
+    });
+}
+
+TF_ConsultaCFOPs::~TF_ConsultaCFOPs() = default;
+
+QString TF_ConsultaCFOPs::selectedCodes() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : DBGrid1->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QStringList codes;
+    if (Q_CFOPs->isActive()) {
+        const int field = Q_CFOPs->fieldByName(QStringLiteral("CFOPS")).index();
+        for (int row : rows)
+            codes << karvo::Field::textOf(Q_CFOPs->value(row, field));
+    }
+    return codes.join(QLatin1Char(','));
+}
+
+void TF_ConsultaCFOPs::FormShow(QObject *Sender)
+{
+    TF_Single_Form5::FormShow(Sender);
+    Q_CFOPs->open();
+}
+
+void TF_ConsultaCFOPs::SpeedButton1Click(QObject *)
+{
+    DBGrid1->selectAll();
+}
+
+void TF_ConsultaCFOPs::SpeedButton2Click(QObject *)
+{
+    const QString codes = selectedCodes();
+    if (Edit2)
+        Edit2->setText(codes);
+    close();
+}
+
+namespace karvo {
+
+void pickCFOPs(Form *caller, QLineEdit *Edit2)
+{
+    auto *dialog = Form::create<TF_ConsultaCFOPs>();
+    dialog->setOwner(caller);
+    const auto release = qScopeGuard([dialog] { dialog->release(); });
+    dialog->Edit2 = Edit2;
+    dialog->showModal();
+}
+
+} // namespace karvo

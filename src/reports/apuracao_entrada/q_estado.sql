@@ -1,0 +1,185 @@
+SELECT /*PRG# 2127*/ Z.NATUREZA,
+       Z.CODIGO_NATUREZA_OPERACAO,
+       Z.UF,
+       NVL(SUM(Z."VALOR TOTAL"), 0) VALOR_TOTAL,
+       NVL(SUM(Z."BASE DE CALCULO"), 0) "BASE DE CALCULO",
+       NVL(SUM(Z."IMPOSTO CREDITADO"), 0) "IMPOSTO CREDITADO",
+       NVL(SUM(Z.ISENTAS), 0) ISENTAS,
+       NVL(SUM(Z.OUTRAS), 0) OUTRAS,
+       NVL(SUM(Z.DIFERENCA), 0) DIFERENCA,
+       NVL(SUM(Z.SUBSTITUICAO), 0) SUBSTITUICAO,
+       SUM(SUM(Z."VALOR TOTAL")) OVER () VALOR_TOTAL_GERAL
+  FROM (SELECT Y.NATUREZA,
+               DECODE(TRUNC(Y.CODIGO_NATUREZA_OPERACAO - TRUNC(Y.CODIGO_NATUREZA_OPERACAO), 1),
+                      0, TO_CHAR(Y.CODIGO_NATUREZA_OPERACAO, '9999'),
+                      TO_CHAR(Y.CODIGO_NATUREZA_OPERACAO, '9999.9')) CODIGO_NATUREZA_OPERACAO,
+               Y.UF,
+               Y.UF_NOTA,
+               :CATEGORIA CATEGORIA,
+               NVL(SUM(Y.VALOR_CONTABIL), 0) "VALOR TOTAL",
+               NVL(SUM(Y.BASE_CALCULO), 0) "BASE DE CALCULO",
+               NVL(SUM(Y.IMPOSTO), 0) "IMPOSTO CREDITADO",
+               NVL(SUM(Y.ISENTA), 0) ISENTAS,
+               NVL(SUM(Y.OUTRAS), 0) OUTRAS,
+               NVL(SUM(Y.DIFERENCA), 0) DIFERENCA,
+               NVL(SUM(Y.SUBSTITUICAO), 0) SUBSTITUICAO
+          FROM (
+                SELECT N.CODIGO_EMPRESA,
+                       SUBSTR(N.CFOP, 1, 2) NATUREZA,
+                       N.CFOP CODIGO_NATUREZA_OPERACAO,
+                       N.UF UF_NOTA,
+                       DECODE(P.ID_PROPRIEDADE_RURAL, NULL, N.UF, NVL(CI.UF, N.UF)) UF,
+                       SUM(TO_NUMBER(N.VALOR_CONTABIL)) VALOR_CONTABIL,
+                       NVL(CASE
+                             WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA <> 'F' THEN SUM(N.BASE_CALCULO_ICMS)
+                             WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 0 THEN 0
+                             WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 1 THEN SUM(N.BASE_CALCULO_ICMS)
+                             WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) <> 0 THEN SUM(N.BASE_CALCULO_ICMS)
+                           END, 0) BASE_CALCULO,
+                       NVL(CASE
+                             WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA <> 'F' THEN SUM(ROUND(N.VALOR_ICMS, 2))
+                             WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 1 THEN SUM(ROUND(N.VALOR_ICMS, 2))
+                             WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) <> 0 THEN SUM(ROUND(N.VALOR_ICMS, 2))
+                           END, 0) IMPOSTO,
+                       NVL(CASE
+                             WHEN N.ORIGEM_NOTA_ENTRADA <> 'F' THEN SUM(N.VALOR_ICMS_ISENTAS)
+                             WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 0 AND MAX(KARVO_MAT.QUANTIDADE_REGISTRO_ICMS(N.SEQUENCIAL_NOTA)) = 2 THEN 0
+                             WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 0 AND MAX(KARVO_MAT.QUANTIDADE_REGISTRO_ICMS(N.SEQUENCIAL_NOTA)) = 1 THEN SUM(N.VALOR_ICMS_ISENTAS)
+                             WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 1 THEN SUM(N.VALOR_ICMS_ISENTAS)
+                             WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) <> 0 THEN SUM(N.VALOR_ICMS_ISENTAS)
+                           END, 0) ISENTA,
+                       NVL(CASE
+                             WHEN N.ORIGEM_NOTA_ENTRADA <> 'F' THEN SUM(N.VALOR_ICMS_OUTRAS)
+                             WHEN N.TIPO_TRIBUTACAO_ICMS = 3 THEN SUM(N.VALOR_ICMS_OUTRAS)
+                             WHEN N.TIPO_TRIBUTACAO_ICMS = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 0 THEN SUM(N.VALOR_ICMS_OUTRAS)
+                           END, 0) OUTRAS,
+                       NVL(SUM(N.VALOR_DIFAL), 0) DIFERENCA,
+                       NVL(SUM(N.VALOR_ICMS_ST), 0) SUBSTITUICAO
+                  FROM KARVO_FIS.V_NOTA_ENTRADA_ICMS N,
+                       KARVO_MAT.CATEGORIA_NOTA_ENTRADA G,
+                       KARVO_FIS.EMPRESA E,
+                       KARVO_PEC.PROPRIEDADE_RURAL P,
+                       KARVO_FIN.CEP CEP,
+                       KARVO_FIN.CIDADE CI,
+                       KARVO_PEC.PARAMETROS PR,
+                       KARVO_MAT.ESTADO ES
+                 WHERE :TIPO = 1
+                   AND EXISTS (SELECT 1
+                                 FROM KARVO_MAT.TRIBUTACAO_ENTRADA TE
+                                WHERE TE.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA
+                                  AND TE.CODIGO_TIPO_TRIBUTACAO = N.TIPO_TRIBUTACAO_ICMS
+                                  AND TE.CODIGO_TIPO_IMPOSTO = :TIPO)
+                   AND ((:SUB_NIVEL = 0 AND (:CODIGO_NATUREZA_OPERACAO = 0 OR N.CFOP = :CODIGO_NATUREZA_OPERACAO))
+                     OR (:SUB_NIVEL = 1 AND (:CODIGO_NATUREZA_OPERACAO = 0
+                                             OR TRUNC(N.CFOP) = TRUNC(:CODIGO_NATUREZA_OPERACAO))))
+                   AND G.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA
+                   AND G.LIVRO_FISCAL = 1
+                   AND G.ISENTA_VALOR_CONTABIL <> 1
+                   /*FILTRO_CATEGORIA*/
+                   AND N.SITUACAO_NOTA_ENTRADA NOT IN ('C', 'R')
+                   AND N.DATA_SAIDA_ENTRADA BETWEEN :DATA AND :DATAF
+                   AND N.CODIGO_EMPRESA = E.CODIGO_EMPRESA
+                   AND N.CODIGO_EMPRESA IN (SELECT NUMERO FROM KARVO.CLAUSULA_IN WHERE CHAVE = 1)
+                   AND N.ID_PROPRIEDADE_RURAL = P.ID_PROPRIEDADE_RURAL(+)
+                   AND P.CEP = CEP.CEP(+)
+                   AND CEP.CODIGO_CIDADE = CI.ID_CIDADE(+)
+                   AND N.CODIGO_EMPRESA = PR.CODIGO_EMPRESA(+)
+                   AND NVL(CI.UF, N.UF) = ES.UF
+                 GROUP BY N.CODIGO_EMPRESA,
+                          N.TIPO_TRIBUTACAO_ICMS,
+                          N.VALOR_TOTAL,
+                          N.CFOP,
+                          N.ORIGEM_NOTA_ENTRADA,
+                          E.RAMO_ATIVIDADE,
+                          ES.CODIGO_REGIAO_UF,
+                          NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1),
+                          G.IMPRIME_NOTA_DEVOLUCAO,
+                          P.ID_PROPRIEDADE_RURAL,
+                          CI.UF,
+                          N.UF
+                UNION ALL
+                SELECT N.CODIGO_EMPRESA,
+                       SUBSTR(N.CFOP, 1, 2) NATUREZA,
+                       N.CFOP CODIGO_NATUREZA_OPERACAO,
+                       N.UF UF_NOTA,
+                       DECODE(P.ID_PROPRIEDADE_RURAL, NULL, N.UF, NVL(CI.UF, N.UF)) UF,
+                       SUM(TO_NUMBER(N.VALOR_CONTABIL)) VALOR_CONTABIL,
+                       NVL(CASE
+                             WHEN N.TIPO_TRIBUTACAO_IPI = 1 AND N.ORIGEM_NOTA_ENTRADA <> 'F' THEN SUM(N.BASE_CALCULO_IPI)
+                             WHEN N.TIPO_TRIBUTACAO_IPI = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 0 THEN 0
+                             WHEN N.TIPO_TRIBUTACAO_IPI = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 1 THEN SUM(N.BASE_CALCULO_IPI)
+                             WHEN N.TIPO_TRIBUTACAO_IPI = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) <> 0 THEN SUM(N.BASE_CALCULO_IPI)
+                           END, 0) BASE_CALCULO,
+                       NVL(CASE
+                             WHEN N.TIPO_TRIBUTACAO_IPI = 1 AND N.ORIGEM_NOTA_ENTRADA <> 'F' THEN SUM(ROUND(N.VLR_IPI_ITEM, 2))
+                             WHEN N.TIPO_TRIBUTACAO_IPI = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 1 THEN SUM(ROUND(N.VLR_IPI_ITEM, 2))
+                             WHEN N.TIPO_TRIBUTACAO_IPI = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) <> 0 THEN SUM(ROUND(N.VLR_IPI_ITEM, 2))
+                           END, 0) IMPOSTO,
+                       NVL(CASE
+                             WHEN N.ORIGEM_NOTA_ENTRADA <> 'F' THEN SUM(N.VALOR_IPI_ISENTAS)
+                             WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 0 AND MAX(KARVO_MAT.QUANTIDADE_REGISTRO_ICMS(N.SEQUENCIAL_NOTA)) = 2 THEN 0
+                             WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 0 AND MAX(KARVO_MAT.QUANTIDADE_REGISTRO_ICMS(N.SEQUENCIAL_NOTA)) = 1 THEN SUM(N.VALOR_IPI_ISENTAS)
+                             WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 1 THEN SUM(N.VALOR_IPI_ISENTAS)
+                             WHEN N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) <> 0 THEN SUM(N.VALOR_IPI_ISENTAS)
+                           END, 0) ISENTA,
+                       NVL(CASE
+                             WHEN N.ORIGEM_NOTA_ENTRADA <> 'F' THEN SUM(N.VALOR_IPI_OUTRAS)
+                             WHEN N.TIPO_TRIBUTACAO_IPI = 3 THEN SUM(N.VALOR_IPI_OUTRAS)
+                             WHEN N.TIPO_TRIBUTACAO_IPI = 1 AND N.ORIGEM_NOTA_ENTRADA = 'F' AND NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1) = 0 AND G.IMPRIME_NOTA_DEVOLUCAO = 0 THEN SUM(N.VALOR_IPI_OUTRAS)
+                           END, 0) OUTRAS,
+                       0 DIFERENCA,
+                       0 SUBSTITUICAO
+                  FROM KARVO_FIS.V_NOTA_ENTRADA_ICMS N,
+                       KARVO_MAT.CATEGORIA_NOTA_ENTRADA G,
+                       KARVO_FIS.EMPRESA E,
+                       KARVO_PEC.PROPRIEDADE_RURAL P,
+                       KARVO_FIN.CEP CEP,
+                       KARVO_FIN.CIDADE CI,
+                       KARVO_PEC.PARAMETROS PR,
+                       KARVO_MAT.ESTADO ES
+                 WHERE :TIPO = 2
+                   AND EXISTS (SELECT 1
+                                 FROM KARVO_MAT.TRIBUTACAO_ENTRADA TE
+                                WHERE TE.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA)
+                   AND ((:SUB_NIVEL = 0 AND (:CODIGO_NATUREZA_OPERACAO = 0 OR N.CFOP = :CODIGO_NATUREZA_OPERACAO))
+                     OR (:SUB_NIVEL = 1 AND (:CODIGO_NATUREZA_OPERACAO = 0
+                                             OR TRUNC(N.CFOP) = TRUNC(:CODIGO_NATUREZA_OPERACAO))))
+                   AND G.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA
+                   AND G.LIVRO_FISCAL = 1
+                   AND G.ISENTA_VALOR_CONTABIL <> 1
+                   /*FILTRO_CATEGORIA*/
+                   AND N.SITUACAO_NOTA_ENTRADA NOT IN ('C', 'R')
+                   AND N.DATA_SAIDA_ENTRADA BETWEEN :DATA AND :DATAF
+                   AND N.CODIGO_EMPRESA = E.CODIGO_EMPRESA
+                   AND N.CODIGO_EMPRESA IN (SELECT NUMERO FROM KARVO.CLAUSULA_IN WHERE CHAVE = 1)
+                   AND N.ID_PROPRIEDADE_RURAL = P.ID_PROPRIEDADE_RURAL(+)
+                   AND P.CEP = CEP.CEP(+)
+                   AND CEP.CODIGO_CIDADE = CI.ID_CIDADE(+)
+                   AND N.CODIGO_EMPRESA = PR.CODIGO_EMPRESA(+)
+                   AND NVL(CI.UF, N.UF) = ES.UF
+                 GROUP BY N.CODIGO_EMPRESA,
+                          N.TIPO_TRIBUTACAO_IPI,
+                          N.VALOR_TOTAL,
+                          N.CFOP,
+                          N.ORIGEM_NOTA_ENTRADA,
+                          E.RAMO_ATIVIDADE,
+                          ES.CODIGO_REGIAO_UF,
+                          NVL(PR.IMPRIME_IMPOSTO_LIVROS, 1),
+                          G.IMPRIME_NOTA_DEVOLUCAO,
+                          P.ID_PROPRIEDADE_RURAL,
+                          CI.UF,
+                          N.UF) Y
+         WHERE Y.BASE_CALCULO + Y.IMPOSTO + Y.ISENTA + Y.OUTRAS + Y.DIFERENCA + Y.SUBSTITUICAO <> 0
+         GROUP BY Y.NATUREZA,
+                  Y.CODIGO_EMPRESA,
+                  DECODE(TRUNC(Y.CODIGO_NATUREZA_OPERACAO - TRUNC(Y.CODIGO_NATUREZA_OPERACAO), 1),
+                      0, TO_CHAR(Y.CODIGO_NATUREZA_OPERACAO, '9999'),
+                      TO_CHAR(Y.CODIGO_NATUREZA_OPERACAO, '9999.9')),
+                  Y.UF,
+                  Y.UF_NOTA) Z
+ GROUP BY Z.NATUREZA,
+          Z.CODIGO_NATUREZA_OPERACAO,
+          Z.UF
+ ORDER BY Z.NATUREZA,
+          Z.CODIGO_NATUREZA_OPERACAO,
+          Z.UF

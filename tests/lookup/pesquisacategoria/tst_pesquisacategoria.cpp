@@ -1,0 +1,277 @@
+// The category picker driven as a user would (check-box clicks, Space, the
+// tool-bar buttons, Esc) through the registers' helper, over a small host
+// database.
+
+#include "lookup/pesquisacategoria/pesquisacategoria.h"
+
+#include "common/hostfixture.h"
+#include "lookup/pickerdriving.h"
+#include "platform/app/application.h"
+#include "platform/app/exception.h"
+#include "platform/app/modalresult.h"
+#include "platform/db/query.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using karvo::Form;
+
+namespace {
+
+// Entry-note categories: 1234 is shown cut to three digits but returned whole.
+const QStringList kEntryRows = {QStringLiteral("003 - Compra para revenda"), QStringLiteral("005 - Bonificação"),
+                                QStringLiteral("007 - Devolução de venda"), QStringLiteral("012 - Transferência"),
+                                QStringLiteral("123 - Categoria longa")};
+const QStringList kOrderRows = {QStringLiteral("001 - Venda balcão"), QStringLiteral("025 - Remessa")};
+
+} // namespace
+
+class TestPesquisaCategoria : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<datatest::HostFixture> m_fx;
+    std::unique_ptr<karvo::Database> m_dataBase;
+    std::unique_ptr<Form> m_caller;
+    QPlainTextEdit *m_memo = nullptr;
+    QStringList m_errors;
+
+    static TF_PesquisaCategoria *dialogOf(Form *form)
+    {
+        auto *dialog = qobject_cast<TF_PesquisaCategoria *>(form);
+        if (!dialog)
+            qFatal("not the category picker");
+        return dialog;
+    }
+
+    // One user step in the open dialog: "check:N" clicks the check box of row
+    // N, "space:N" makes row N current and presses Space, "all" clicks
+    // "Se&lecionar Todos", "ok" "&Ok", "sair" "&Sair", "esc" presses Esc,
+    // "enter" presses Enter in the grid.
+    static void step(TF_PesquisaCategoria *dialog, const QString &action)
+    {
+        QTableView *grid = dialog->cxGrid1DBTableView1;
+        const QString verb = action.section(QLatin1Char(':'), 0, 0);
+        const int row = action.section(QLatin1Char(':'), 1, 1).toInt();
+        if (verb == QLatin1String("check")) {
+            pickertest::clickCheckBox(grid, row, 0);
+        } else if (verb == QLatin1String("space")) {
+            dialog->setActiveControl(grid);
+            grid->setCurrentIndex(grid->model()->index(row, 0));
+            QTest::keyClick(grid, Qt::Key_Space);
+        } else if (verb == QLatin1String("all")) {
+            QTest::mouseClick(dialog->SpeedButton1, Qt::LeftButton);
+        } else if (verb == QLatin1String("ok")) {
+            QTest::mouseClick(dialog->SpeedButton2, Qt::LeftButton);
+        } else if (verb == QLatin1String("sair")) {
+            QTest::mouseClick(dialog->B_Sair, Qt::LeftButton);
+        } else if (verb == QLatin1String("esc") || verb == QLatin1String("enter")) {
+            dialog->setActiveControl(grid);
+            QTest::keyClick(grid, verb == QLatin1String("esc") ? Qt::Key_Escape : Qt::Key_Return);
+        } else {
+            qFatal("unknown step %s", qPrintable(action));
+        }
+    }
+
+    // Picks through the registers' helper, running `steps` in the dialog.
+    void pick(double categoria, const QStringList &steps)
+    {
+        Form::setModalDriver([&](Form *form) {
+            for (const QString &s : steps)
+                step(dialogOf(form), s);
+        });
+        karvo::pickCategories(m_caller.get(), m_memo, categoria);
+        Form::setModalDriver({});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_fx = std::make_unique<datatest::HostFixture>();
+        m_dataBase = m_fx->attachDataBase();
+        m_fx->exec(QStringLiteral("INSERT INTO KARVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO) "
+                                  "SELECT 12, 'Transferência' FROM DUAL UNION ALL SELECT 3, 'Compra para revenda' FROM DUAL "
+                                  "UNION ALL SELECT 1234, 'Categoria longa' FROM DUAL UNION ALL SELECT 7, 'Devolução de venda' "
+                                  "FROM DUAL UNION ALL SELECT 5, 'Bonificação' FROM DUAL"));
+        m_fx->exec(QStringLiteral("INSERT INTO KARVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO) "
+                                  "SELECT 25, 'Remessa' FROM DUAL UNION ALL SELECT 1, 'Venda balcão' FROM DUAL"));
+        karvo::app()->setOnException([this](QObject *, const std::exception &error) {
+            const auto *known = dynamic_cast<const karvo::Exception *>(&error);
+            m_errors << (known ? known->message() : QString::fromUtf8(error.what()));
+        });
+        m_caller.reset(new Form);
+        m_memo = new QPlainTextEdit(m_caller.get());
+    }
+
+    void init()
+    {
+        m_errors.clear();
+        m_memo->clear();
+    }
+
+    void cleanupTestCase()
+    {
+        Form::setModalDriver({});
+        karvo::app()->setOnException({});
+        m_caller.reset();
+        m_dataBase.reset();
+        m_fx.reset();
+    }
+
+    void listPerKind_data()
+    {
+        QTest::addColumn<double>("categoria");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("0: entry-note categories") << 0.0 << kEntryRows;
+        QTest::newRow("1: sales-order categories") << 1.0 << kOrderRows;
+    }
+
+    void listPerKind()
+    {
+        QFETCH(double, categoria);
+        QFETCH(QStringList, rows);
+        QStringList shown, titles;
+        QString caption;
+        int checked = -1;
+        Form::setModalDriver([&](Form *form) {
+            TF_PesquisaCategoria *dialog = dialogOf(form);
+            caption = dialog->windowTitle();
+            const QAbstractItemModel *model = dialog->cxGrid1DBTableView1->model();
+            shown = pickertest::columnTexts(model, 1);
+            titles << model->headerData(0, Qt::Horizontal).toString() << model->headerData(1, Qt::Horizontal).toString();
+            checked = 0;
+            for (int r = 0; r < model->rowCount(); ++r)
+                checked += model->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0;
+            step(dialog, QStringLiteral("esc"));
+        });
+        karvo::pickCategories(m_caller.get(), m_memo, categoria);
+        QCOMPARE(caption, QStringLiteral("Pesquisa Categoria"));
+        QCOMPARE(shown, rows);
+        QCOMPARE(titles, (QStringList{QString(), QStringLiteral("Categoria")}));
+        QCOMPARE(checked, 0);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void onePick_data()
+    {
+        QTest::addColumn<double>("categoria");
+        QTest::addColumn<QString>("memoBefore");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("memoAfter");
+        const QString none;
+        QTest::newRow("two check boxes into an empty memo")
+            << 0.0 << none << QStringList{"check:3", "check:0", "ok"} << QStringLiteral("3, 12");
+        QTest::newRow("the long number is returned whole")
+            << 0.0 << none << QStringList{"check:4", "ok"} << QStringLiteral("1234");
+        QTest::newRow("Space checks, Space again unchecks")
+            << 0.0 << none << QStringList{"space:1", "space:2", "space:1", "ok"} << QStringLiteral("7");
+        QTest::newRow("select all, then one unchecked")
+            << 0.0 << none << QStringList{"check:1", "all", "check:2", "ok"} << QStringLiteral("3, 5, 12, 1234");
+        QTest::newRow("sales orders")
+            << 1.0 << none << QStringList{"check:1", "ok"} << QStringLiteral("25");
+        QTest::newRow("memo text trimmed, then the list")
+            << 0.0 << QStringLiteral("  40, 41 \n") << QStringList{"check:2", "ok"} << QStringLiteral("40, 41, 7");
+        QTest::newRow("a memo of blanks counts as empty")
+            << 0.0 << QStringLiteral(" \n ") << QStringList{"check:2", "ok"} << QStringLiteral("7");
+        QTest::newRow("Enter in the grid neither confirms nor closes")
+            << 0.0 << none << QStringList{"check:0", "enter", "ok"} << QStringLiteral("3");
+        QTest::newRow("OK with nothing checked leaves the memo")
+            << 0.0 << QStringLiteral("40") << QStringList{"ok"} << QStringLiteral("40");
+        QTest::newRow("OK with nothing checked leaves an empty memo empty")
+            << 0.0 << none << QStringList{"ok"} << none;
+        QTest::newRow("Esc after checking changes nothing")
+            << 0.0 << QStringLiteral("40") << QStringList{"check:0", "esc"} << QStringLiteral("40");
+        QTest::newRow("Sair after checking changes nothing")
+            << 0.0 << none << QStringList{"all", "sair"} << none;
+    }
+
+    void onePick()
+    {
+        QFETCH(double, categoria);
+        QFETCH(QString, memoBefore);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, memoAfter);
+        m_memo->setPlainText(memoBefore);
+        pick(categoria, steps);
+        QCOMPARE(m_memo->toPlainText(), memoAfter);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void picksAccumulate()
+    {
+        QPointer<Form> shown;
+        int checkedAtStart = -1;
+        pick(0, {"check:0", "check:1", "ok"});
+        QCOMPARE(m_memo->toPlainText(), QStringLiteral("3, 5"));
+        pick(0, {"check:2", "ok"});
+        QCOMPARE(m_memo->toPlainText(), QStringLiteral("3, 5, 7"));
+        // A new showing starts with nothing checked; a repeated pick is listed again.
+        Form::setModalDriver([&](Form *form) {
+            shown = form;
+            TF_PesquisaCategoria *dialog = dialogOf(form);
+            checkedAtStart = 0;
+            for (int r = 0; r < dialog->DS_Categoria->rowCount(); ++r)
+                checkedAtStart += dialog->isChecked(r) ? 1 : 0;
+            step(dialog, QStringLiteral("check:0"));
+            step(dialog, QStringLiteral("ok"));
+        });
+        karvo::pickCategories(m_caller.get(), m_memo, 0);
+        QCOMPARE(checkedAtStart, 0);
+        QCOMPARE(m_memo->toPlainText(), QStringLiteral("3, 5, 7, 3"));
+        // The dialog belonged to the caller for one use and is released.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(shown.isNull());
+        // The check marks never reached the database.
+        QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM KARVO_MAT.CATEGORIA_NOTA_ENTRADA")).toInt(), 5);
+    }
+
+    void okOnEmptyList()
+    {
+        m_fx->exec(QStringLiteral("DELETE FROM KARVO_VEN.CATEGORIA_PEDIDO"));
+        auto *dialog = Form::create<TF_PesquisaCategoria>();
+        dialog->categoria = 1;
+        dialog->Sequenciais = QStringLiteral("stale");
+        int rows = -1;
+        Form::setModalDriver([&](Form *) {
+            rows = dialog->DS_Categoria->rowCount();
+            step(dialog, QStringLiteral("all"));
+            step(dialog, QStringLiteral("ok"));
+        });
+        const int result = dialog->showModal();
+        QCOMPARE(rows, 0);
+        QCOMPARE(result, int(karvo::mrOk));
+        QVERIFY(dialog->Sequenciais.isEmpty());
+        dialog->free();
+
+        m_memo->setPlainText(QStringLiteral("3"));
+        pick(1, {"ok"});
+        QCOMPARE(m_memo->toPlainText(), QStringLiteral("3"));
+        m_fx->exec(QStringLiteral("INSERT INTO KARVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO) "
+                                  "SELECT 25, 'Remessa' FROM DUAL UNION ALL SELECT 1, 'Venda balcão' FROM DUAL"));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void databaseErrorReachesTheHandler()
+    {
+        // The table goes away under the picker (plain SQLite, outside the dialect).
+        QSqlQuery host(m_fx->session->database());
+        QVERIFY(host.exec(QStringLiteral("ALTER TABLE \"KARVO_VEN.CATEGORIA_PEDIDO\" RENAME TO CATEGORIA_FORA")));
+        bool shown = false;
+        Form::setModalDriver([&](Form *) { shown = true; });
+        m_memo->setPlainText(QStringLiteral("3"));
+        karvo::pickCategories(m_caller.get(), m_memo, 1);
+        Form::setModalDriver({});
+        QVERIFY(host.exec(QStringLiteral("ALTER TABLE CATEGORIA_FORA RENAME TO \"KARVO_VEN.CATEGORIA_PEDIDO\"")));
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.first().contains(QStringLiteral("ORA-00942")), qPrintable(m_errors.first()));
+        QVERIFY(shown);
+        QCOMPARE(m_memo->toPlainText(), QStringLiteral("3"));
+    }
+};
+
+QTEST_MAIN(TestPesquisaCategoria)
+#include "tst_pesquisacategoria.moc"
