@@ -15,20 +15,15 @@
 //
 // usage: bench_bystate [NOTE_LINES [bystate|entradas|saidas]]   (the last: that part only)
 
-#include "hostdb/hostdb.h"
-#include "platform/db/engine/oracleengine.h"
+#include "../common/benchdb.h"
 #include "reports/apuracao/apuracaowindow.h"
 #include "reports/apuracao_saida/apuracaosaidadesign.h"
 #include "reports/detalhamento_uf/bystatedesign.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,63 +31,14 @@
 #include <vector>
 
 using karvo::sql::OracleEngine;
+using namespace benchdb;
 
 namespace {
-
-constexpr int kRuns = 3;
 
 // The demo holds one deliberate fault: in July 2025 a note of company 3 has
 // two property states, so the exits' scalar subquery for the state returns
 // two rows (ORA-01427). The year runs of the exit queries leave company 3 out.
 constexpr int kFaultyCompany = 3;
-
-struct Timing {
-    qint64 rows = 0;
-    double ms = 0;
-};
-
-double elapsedMs(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void stageCompanies(const QSqlDatabase &db, const std::vector<int> &companies)
-{
-    OracleEngine::execute(db, QStringLiteral("DELETE FROM KARVO.CLAUSULA_IN WHERE CHAVE = 1"));
-    for (int c : companies)
-        OracleEngine::execute(db, QStringLiteral("INSERT INTO KARVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :NUMERO)"),
-                              {{QStringLiteral("NUMERO"), c}});
-}
-
-// One run of a statement: every row stepped through and every column read.
-Timing runOnce(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &params)
-{
-    QElapsedTimer t;
-    t.start();
-    Timing r;
-    QSqlQuery q = OracleEngine::execute(db, sql, params);
-    const int cols = q.record().count();
-    while (q.next()) {
-        ++r.rows;
-        for (int i = 0; i < cols; ++i)
-            q.value(i);
-    }
-    OracleEngine::checkFetch(q);
-    r.ms = elapsedMs(t);
-    return r;
-}
-
-Timing bestOf(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &params)
-{
-    Timing best;
-    best.ms = std::numeric_limits<double>::max();
-    for (int i = 0; i < kRuns; ++i) {
-        const Timing r = runOnce(db, sql, params);
-        if (r.ms < best.ms)
-            best = r;
-    }
-    return best;
-}
 
 struct Scan {
     Timing timing;
@@ -120,14 +66,6 @@ Scan scanView(const QSqlDatabase &db, const QString &view)
     return s;
 }
 
-QString joinCodes(const std::vector<int> &codes)
-{
-    QStringList parts;
-    for (int c : codes)
-        parts << QString::number(c);
-    return parts.join(QLatin1Char(','));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,36 +74,11 @@ int main(int argc, char **argv)
     const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const auto part = [&only](const char *name) { return only.isEmpty() || only == QLatin1String(name); };
-    QDir().mkpath(QStringLiteral(KARVO_BENCH_CACHE_DIR));
-    // Same file name as bench_hostdb: either bench reuses the other's database.
-    const QString path = QStringLiteral(KARVO_BENCH_CACHE_DIR "/hostdb-%1-seed1.sqlite").arg(lines);
     try {
-        if (!QFile::exists(path)) {
-            QElapsedTimer t;
-            t.start();
-            karvo::hostdb::CreateOptions opts;
-            // the bench never enables the role: any unguessable value will do
-            opts.rolePassword = QUuid::createUuid().toString(QUuid::Id128).toUpper();
-            opts.overwrite = true;
-            const QString tmp = path + QStringLiteral(".part");
-            karvo::hostdb::createDatabase(tmp, opts);
-            karvo::hostdb::generateDemo(tmp, 1, lines);
-            QFile::rename(tmp, path);
-            std::printf("generated %d note lines in %.1f s -> %s\n", lines, t.elapsed() / 1000.0, qPrintable(path));
-        } else {
-            std::printf("using cached %s\n", qPrintable(path));
-        }
-
+        const QString path = cachedDemoDatabase(lines);
         QSqlDatabase db = karvo::hostdb::openSession(path, QStringLiteral("bench_bystate"));
 
-        std::vector<int> granted;
-        {
-            QSqlQuery q = OracleEngine::execute(
-                db, QStringLiteral("SELECT CODIGO_EMPRESA FROM KARVO.EMPRESAS_PERMITIDAS ORDER BY CODIGO_EMPRESA"));
-            while (q.next())
-                granted.push_back(q.value(0).toInt());
-            OracleEngine::checkFetch(q);
-        }
+        const std::vector<int> granted = grantedCompanies(db);
         std::vector<int> grantedButFaulty;
         std::copy_if(granted.begin(), granted.end(), std::back_inserter(grantedButFaulty),
                      [](int c) { return c != kFaultyCompany; });

@@ -5,15 +5,11 @@
 //
 // usage: bench_hostdb [NOTE_LINES]
 
-#include "hostdb/hostdb.h"
-#include "platform/db/engine/oracleengine.h"
+#include "../common/benchdb.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -56,25 +52,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    QDir().mkpath(QStringLiteral(KARVO_BENCH_CACHE_DIR));
-    const QString path = QStringLiteral(KARVO_BENCH_CACHE_DIR "/hostdb-%1-seed1.sqlite").arg(lines);
     try {
-        if (!QFile::exists(path)) {
-            QElapsedTimer t;
-            t.start();
-            karvo::hostdb::CreateOptions opts;
-            // the bench never enables the role: any unguessable value will do
-            opts.rolePassword = QUuid::createUuid().toString(QUuid::Id128).toUpper();
-            const QString tmp = path + QStringLiteral(".part");
-            opts.overwrite = true;
-            karvo::hostdb::createDatabase(tmp, opts);
-            karvo::hostdb::generateDemo(tmp, 1, lines);
-            QFile::rename(tmp, path);
-            std::printf("generated %d note lines in %.1f s -> %s\n", lines, t.elapsed() / 1000.0, qPrintable(path));
-        } else {
-            std::printf("using cached %s\n", qPrintable(path));
-        }
-
+        const QString path = benchdb::cachedDemoDatabase(lines);
         QSqlDatabase db = karvo::hostdb::openSession(path, QStringLiteral("bench"));
         for (int c : {1, 2, 3, 101})
             OracleEngine::execute(db, QStringLiteral("INSERT INTO KARVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :N)"),

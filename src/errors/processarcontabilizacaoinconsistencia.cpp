@@ -9,7 +9,6 @@
 #include "platform/report/report.h"
 #include "ui_tf_processarcontabilizacaoinconsistencia.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
@@ -38,14 +37,6 @@ const std::array<Column, 6> kColumns = {{
     {"cxGrid1DBTableView1DESCRICAO", "DESCRICAO", "Descrição"},
 }};
 
-QString resourceText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw karvo::Exception(QStringLiteral("Cannot read %1").arg(path));
-    return QString::fromUtf8(file.readAll());
-}
-
 QString shortDate(const QDateTime &value)
 {
     return karvo::formatDateTime(karvo::formatSettings().shortDateFormat, value);
@@ -66,7 +57,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 
     Q_Inconsistencia = new karvo::Query(kDataBase, this);
     Q_Inconsistencia->setObjectName(QStringLiteral("Q_Inconsistencia"));
-    Q_Inconsistencia->setSqlText(resourceText(QStringLiteral(":/errors/q_inconsistencia.sql")));
+    Q_Inconsistencia->setSqlFromFile(QStringLiteral(":/errors/q_inconsistencia.sql"));
     Q_Inconsistencia->setAfterOpen([this](karvo::Query &) { setUpColumns(); });
     connect(Q_Inconsistencia, &karvo::Query::opened, this, [this] { updateFooter(); });
     connect(Q_Inconsistencia, &karvo::Query::closed, this, [this] { updateFooter(); });

@@ -1,5 +1,6 @@
 #include "host/reportwindows.h"
 
+#include "reports/aliquota_cfop/aliquotacfopentradasaida.h"
 #include "reports/apuracao_entrada/rel_apuracao_icms.h"
 #include "reports/apuracao_saida/rel_apuracao_icms_saida.h"
 #include "reports/detalhamento_uf/bystatewindow.h"
@@ -13,7 +14,7 @@ const std::vector<BuiltInReportWindow> &builtInReportWindows()
         {QStringLiteral("Ex_F_Rel_Apuracao_ICMS_Saida"), &createRelApuracaoIcmsSaida},
         {QStringLiteral("Ex_F_Rel_Detalhamento_Entrada_UF"), &createRelDetalhamentoEntradaUF},
         {QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF"), &createRelDetalhamentoSaidaUF},
-        {QStringLiteral("Ex_F_AliquotaCFOPEntradaSaida"), {}},
+        {QStringLiteral("Ex_F_AliquotaCFOPEntradaSaida"), &createAliquotaCFOPEntradaSaida},
     };
     return windows;
 }

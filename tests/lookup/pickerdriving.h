@@ -1,7 +1,12 @@
 #pragma once
-// Driving the pickers' grids as a user would: clicks on rows (with Ctrl or
-// Shift held) and on check boxes of a checkable column.
+// Driving the lookup dialogs as a user would: clicks on rows (with Ctrl or
+// Shift held), on check boxes of a checkable column and on column titles; the
+// steps the pickers share; finding controls and reading the statement.
 
+#include "platform/db/query.h"
+#include "platform/forms/form.h"
+
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -67,6 +72,59 @@ inline QStringList columnTexts(const QAbstractItemModel *model, const QString &t
             return columnTexts(model, c);
     }
     return {};
+}
+
+} // namespace pickertest
+
+namespace pickertest {
+
+// A control of a window by name; the test stops when there is none.
+template <class T>
+T *control(const QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+// The name of the window's focused control ("" when none).
+inline QString focusName(const karvo::Form *window)
+{
+    QWidget *focused = window->activeControl();
+    return focused ? focused->objectName() : QString();
+}
+
+// The lines of a query's statement that begin with `start`.
+inline QStringList linesStartingWith(const karvo::Query &query, const QString &start)
+{
+    QStringList lines;
+    for (const QString &line : query.sql()) {
+        if (line.startsWith(start))
+            lines << line;
+    }
+    return lines;
+}
+
+// The steps both pickers offer: "all" clicks the select-all button, "ok" the
+// OK button, "sair" "&Sair"; "esc" and "enter" press the key in the grid.
+// Returns false for any other step.
+inline bool pickerStep(karvo::Form *dialog, QAbstractItemView *grid, QAbstractButton *all, QAbstractButton *ok,
+                       QAbstractButton *sair, const QString &verb)
+{
+    if (verb == QLatin1String("all")) {
+        QTest::mouseClick(all, Qt::LeftButton);
+    } else if (verb == QLatin1String("ok")) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+    } else if (verb == QLatin1String("sair")) {
+        QTest::mouseClick(sair, Qt::LeftButton);
+    } else if (verb == QLatin1String("esc") || verb == QLatin1String("enter")) {
+        dialog->setActiveControl(grid);
+        QTest::keyClick(grid, verb == QLatin1String("esc") ? Qt::Key_Escape : Qt::Key_Return);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace pickertest

@@ -5,7 +5,6 @@
 #include "platform/db/querymodel.h"
 #include "ui_tf_consultacfops.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QItemSelectionModel>
@@ -18,14 +17,6 @@
 namespace {
 
 const QString kDataBase = QStringLiteral("Data_Base");
-
-QString resourceText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw karvo::Exception(QStringLiteral("Cannot read %1").arg(path));
-    return QString::fromUtf8(file.readAll());
-}
 
 // Both columns of the grid are centred.
 class CentredColumns : public QIdentityProxyModel {
@@ -51,7 +42,7 @@ TF_ConsultaCFOPs::TF_ConsultaCFOPs(QWidget *parent)
 
     Q_CFOPs = new karvo::Query(kDataBase, this);
     Q_CFOPs->setObjectName(QStringLiteral("Q_CFOPs"));
-    Q_CFOPs->setSqlText(resourceText(QStringLiteral(":/lookup/consultacfops/q_cfops.sql")));
+    Q_CFOPs->setSqlFromFile(QStringLiteral(":/lookup/consultacfops/q_cfops.sql"));
     Q_CFOPs->setAfterOpen([](karvo::Query &query) {
         query.fieldByName(QStringLiteral("CFOPS")).setDisplayLabel(QStringLiteral("CFOPs"));
         query.fieldByName(QStringLiteral("OPERACAO")).setDisplayLabel(QStringLiteral("Decrição"));

@@ -6,7 +6,6 @@
 #include "ui_tf_pesquisacategoria.h"
 
 #include <QAbstractTableModel>
-#include <QFile>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -19,14 +18,6 @@ const QString kDataBase = QStringLiteral("Data_Base");
 const QString kDescricao = QStringLiteral("DESCRICAO");
 const QString kSequencial = QStringLiteral("SEQUENCIAL_CATEGORIA");
 const QString kChecado = QStringLiteral("CHECADO");
-
-QString resourceText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw karvo::Exception(QStringLiteral("Cannot read %1").arg(path));
-    return QString::fromUtf8(file.readAll());
-}
 
 } // namespace
 
@@ -137,7 +128,7 @@ TF_PesquisaCategoria::TF_PesquisaCategoria(QWidget *parent)
 
     Q_Categoria = new karvo::Query(kDataBase, this);
     Q_Categoria->setObjectName(QStringLiteral("Q_Categoria"));
-    Q_Categoria->setSqlText(resourceText(QStringLiteral(":/lookup/pesquisacategoria/q_categoria.sql")));
+    Q_Categoria->setSqlFromFile(QStringLiteral(":/lookup/pesquisacategoria/q_categoria.sql"));
 
     m_rows = new CheckModel(Q_Categoria, this);
     m_rows->setObjectName(QStringLiteral("DS_Categoria"));

@@ -3,6 +3,7 @@
 #include "ui_pesquisaglobal.h"
 
 #include "lookup/pesquisaglobal/splicegridorder.h"
+#include "lookup/pesquisaglobal5/searchtext.h"
 #include "platform/app/exception.h"
 #include "platform/app/modalresult.h"
 #include "platform/db/query.h"
@@ -20,18 +21,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
     ui->setupUi(this);
     ui->N1->setSeparator(true);
 
-    QFont titleFont = ui->DBGrid1->horizontalHeader()->font();
-    titleFont.setBold(true);
-    ui->DBGrid1->horizontalHeader()->setFont(titleFont);
-    ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);
-
-    Query = new karvo::Query(QStringLiteral("Data_Base"), this);
-    Query->setObjectName(QStringLiteral("Query"));
-
-    DataSource1 = new karvo::QueryModel(Query, this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    ui->DBGrid1->setModel(DataSource1);
-    DataSource1->trackSelection(ui->DBGrid1->selectionModel());
+    karvo::lookup::setUpSearchGrid(this, ui->DBGrid1, Query, DataSource1);
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal()

@@ -30,19 +30,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent)
     ui->setupUi(this);
     ui->N1->setSeparator(true);
 
-    QFont titleFont = ui->DBGrid1->horizontalHeader()->font();
-    titleFont.setBold(true);
-    ui->DBGrid1->horizontalHeader()->setFont(titleFont);
-    ui->DBGrid1->horizontalHeader()->setSectionsClickable(true);
-
-    Query = new karvo::Query(QStringLiteral("Data_Base"), this);
-    Query->setObjectName(QStringLiteral("Query"));
+    karvo::lookup::setUpSearchGrid(this, ui->DBGrid1, Query, DataSource1);
     Query->setAfterOpen([this](karvo::Query &dataSet) { QueryAfterOpen(&dataSet); });
-
-    DataSource1 = new karvo::QueryModel(Query, this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    ui->DBGrid1->setModel(DataSource1);
-    DataSource1->trackSelection(ui->DBGrid1->selectionModel());
 }
 
 TF_PesquisaGlobal5::~TF_PesquisaGlobal5()

@@ -6,7 +6,25 @@
 #include "platform/db/query.h"
 #include "platform/db/querymodel.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 namespace karvo::lookup {
+
+void setUpSearchGrid(QObject *owner, QTableView *grid, Query *&query, QueryModel *&dataSource)
+{
+    QFont titleFont = grid->horizontalHeader()->font();
+    titleFont.setBold(true);
+    grid->horizontalHeader()->setFont(titleFont);
+    grid->horizontalHeader()->setSectionsClickable(true);
+
+    query = new Query(QStringLiteral("Data_Base"), owner);
+    query->setObjectName(QStringLiteral("Query"));
+    dataSource = new QueryModel(query, owner);
+    dataSource->setObjectName(QStringLiteral("DataSource1"));
+    grid->setModel(dataSource);
+    dataSource->trackSelection(grid->selectionModel());
+}
 
 QString whereMarker()
 {

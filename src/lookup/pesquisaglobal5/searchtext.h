@@ -16,12 +16,21 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+class QTableView;
+
 namespace karvo {
 class Query;
 class QueryModel;
 }
 
 namespace karvo::lookup {
+
+// The search dialogs' grid: bold titles that can be clicked, over a new query
+// "Query" on the alias "Data_Base" shown through the data source
+// "DataSource1" (both children of `owner`); the grid's current row and the
+// query's follow each other.
+void setUpSearchGrid(QObject *owner, QTableView *grid, Query *&query, QueryModel *&dataSource);
 
 // The markers of the statement.
 QString whereMarker();     // "/* Clausula WHERE */"

@@ -5,6 +5,7 @@
 #include "platform/db/datetext.h"
 
 #include <QDate>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -296,6 +297,14 @@ void Query::changeSql(const std::function<void()> &change)
 void Query::setSql(const QStringList &lines)
 {
     changeSql([&] { m_sql = lines; });
+}
+
+void Query::setSqlFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot read %1").arg(path));
+    setSqlText(QString::fromUtf8(file.readAll()));
 }
 
 void Query::setSqlText(const QString &text)

@@ -119,6 +119,10 @@ public:
     void setSql(const QStringList &lines);
     // Splits at line breaks (CR LF, LF or CR).
     void setSqlText(const QString &text);
+    // The statement of a window definition: the UTF-8 text of a file or Qt
+    // resource (":/..."), as setSqlText. Throws karvo::Exception when it
+    // cannot be read.
+    void setSqlFromFile(const QString &path);
     QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
     int sqlLineCount() const { return int(m_sql.size()); }
     QString sqlLine(int index) const;

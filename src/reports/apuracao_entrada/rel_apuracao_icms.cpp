@@ -8,6 +8,7 @@
 #include "platform/db/query.h"
 #include "platform/report/report.h"
 #include "reports/apuracao_entrada/apuracaoentradadesign.h"
+#include "reports/common/createwindow.h"
 
 #include "ui_tf_rel_apuracao_icms.h"
 
@@ -279,10 +280,7 @@ namespace karvo {
 
 Form *createRelApuracaoIcms(QObject *owner)
 {
-    auto *window = Form::create<TF_Rel_Apuracao_Icms>();
-    window->setOwner(owner);
-    F_Rel_Apuracao_Icms = window;
-    return window;
+    return reports::createReportWindow(owner, F_Rel_Apuracao_Icms);
 }
 
 } // namespace karvo

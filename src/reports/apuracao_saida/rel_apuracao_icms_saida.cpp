@@ -7,6 +7,7 @@
 #include "platform/db/query.h"
 #include "platform/report/report.h"
 #include "reports/apuracao_saida/apuracaosaidadesign.h"
+#include "reports/common/createwindow.h"
 #include "reports/common/designresource.h"
 
 #include "ui_tf_rel_apuracao_icms_saida.h"
@@ -265,10 +266,7 @@ namespace karvo {
 
 Form *createRelApuracaoIcmsSaida(QObject *owner)
 {
-    auto *window = Form::create<TF_Rel_Apuracao_Icms_Saida>();
-    window->setOwner(owner);
-    F_Rel_Apuracao_Icms_Saida = window;
-    return window;
+    return reports::createReportWindow(owner, F_Rel_Apuracao_Icms_Saida);
 }
 
 } // namespace karvo

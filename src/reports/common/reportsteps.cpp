@@ -183,7 +183,7 @@ bool confirmPrinter(TF_Print_Form5 *window, QObject *Sender)
     return window->PrintDialog1()->exec() == QDialog::Accepted;
 }
 
-void showOrPrint(TF_Print_Form5 *window, QObject *Sender, report::Report *report, Query *rows)
+void showOrPrint(TF_Print_Form5 *window, QObject *Sender, report::Report *report, Query *rows, PrinterChoice printer)
 {
     const TF_Print_Form5::BatchOutput &batch = window->batchOutput;
     report->setProgressCallback(batch.progress);
@@ -202,6 +202,14 @@ void showOrPrint(TF_Print_Form5 *window, QObject *Sender, report::Report *report
             writeRowsCsv(*rows, batch.rowsPath);
         if (!batch.rowsDir.isEmpty())
             window->batchOutput.rowsFiles = writeOpenQueries(window, batch.rowsDir);
+        return;
+    }
+
+    if (isPrintRun(window, Sender) && printer == PrinterChoice::ReportDialog) {
+        report->setAllowPrintToFile(true);
+        report->setDeviceType(QStringLiteral("Printer"));
+        report->setShowPrintDialog(true);
+        report->print();
         return;
     }
 

@@ -119,8 +119,13 @@ bool confirmPrinter(TF_Print_Form5 *window, QObject *Sender);
 //   - "&Imprime": device "Printer" on the printer chosen in PrintDialog1;
 //   - "&Visualiza": device "Screen", shown in a new TF_Preview owned by the
 //     window (F_Preview), released afterwards, also on failure.
+//   With PrinterChoice::ReportDialog (the rate-by-CFOP window, which shows no
+//   PrintDialog1), "&Imprime" lets the report print to a file and prints
+//   through the report's own print dialog instead.
 // batchOutput.progress (possibly empty) becomes the report's progress callback.
-void showOrPrint(TF_Print_Form5 *window, QObject *Sender, karvo::report::Report *report, karvo::Query *rows);
+enum class PrinterChoice { WindowDialog, ReportDialog };
+void showOrPrint(TF_Print_Form5 *window, QObject *Sender, karvo::report::Report *report, karvo::Query *rows,
+                 PrinterChoice printer = PrinterChoice::WindowDialog);
 
 // --- page headers ----------------------------------------------------------------
 

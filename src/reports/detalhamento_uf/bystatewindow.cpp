@@ -7,6 +7,7 @@
 #include "platform/db/query.h"
 #include "platform/report/elements.h"
 #include "platform/report/report.h"
+#include "reports/common/createwindow.h"
 #include "reports/common/reportsteps.h"
 #include "reports/detalhamento_uf/bystatedesign.h"
 #include "reports/detalhamento_uf/rel_detalhamento_entrada_uf.h"
@@ -161,18 +162,12 @@ namespace karvo {
 
 Form *createRelDetalhamentoEntradaUF(QObject *owner)
 {
-    auto *window = Form::create<TF_Rel_Detalhamento_Entrada_UF>();
-    window->setOwner(owner);
-    F_Rel_Detalhamento_Entrada_UF = window;
-    return window;
+    return reports::createReportWindow(owner, F_Rel_Detalhamento_Entrada_UF);
 }
 
 Form *createRelDetalhamentoSaidaUF(QObject *owner)
 {
-    auto *window = Form::create<TF_Rel_Detalhamento_Saida_UF>();
-    window->setOwner(owner);
-    F_Rel_Detalhamento_Saida_UF = window;
-    return window;
+    return reports::createReportWindow(owner, F_Rel_Detalhamento_Saida_UF);
 }
 
 } // namespace karvo

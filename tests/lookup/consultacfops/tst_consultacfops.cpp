@@ -4,10 +4,8 @@
 
 #include "lookup/consultacfops/consultacfops.h"
 
-#include "common/hostfixture.h"
+#include "lookup/lookupfixture.h"
 #include "lookup/pickerdriving.h"
-#include "platform/app/application.h"
-#include "platform/app/exception.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -35,11 +33,9 @@ class TestConsultaCFOPs : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<datatest::HostFixture> m_fx;
-    std::unique_ptr<karvo::Database> m_dataBase;
+    std::unique_ptr<lookuptest::LookupFixture> m_fx;
     std::unique_ptr<Form> m_caller;
     QLineEdit *m_box = nullptr;
-    QStringList m_errors;
 
     static TF_ConsultaCFOPs *dialogOf(Form *form)
     {
@@ -67,16 +63,8 @@ private:
         } else if (verb == QLatin1String("shiftdown")) {
             dialog->setActiveControl(grid);
             QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
-        } else if (verb == QLatin1String("all")) {
-            QTest::mouseClick(dialog->SpeedButton1, Qt::LeftButton);
-        } else if (verb == QLatin1String("ok")) {
-            QTest::mouseClick(dialog->SpeedButton2, Qt::LeftButton);
-        } else if (verb == QLatin1String("sair")) {
-            QTest::mouseClick(dialog->B_Sair, Qt::LeftButton);
-        } else if (verb == QLatin1String("esc") || verb == QLatin1String("enter")) {
-            dialog->setActiveControl(grid);
-            QTest::keyClick(grid, verb == QLatin1String("esc") ? Qt::Key_Escape : Qt::Key_Return);
-        } else {
+        } else if (!pickertest::pickerStep(dialog, grid, dialog->SpeedButton1, dialog->SpeedButton2, dialog->B_Sair,
+                                           verb)) {
             qFatal("unknown step %s", qPrintable(action));
         }
     }
@@ -84,8 +72,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_fx = std::make_unique<datatest::HostFixture>();
-        m_dataBase = m_fx->attachDataBase();
+        m_fx = std::make_unique<lookuptest::LookupFixture>();
         struct Nature {
             const char *code;
             const char *operation;   // nullptr: none
@@ -96,28 +83,22 @@ private Q_SLOTS:
             {"5949", "X", 1}, {"7101", nullptr, 1}, {"6101", "S", 0}, {"1000", "E", 1}, {"999", "E", 1},
         };
         for (const Nature &n : natures) {
-            m_fx->exec(QStringLiteral("INSERT INTO KARVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, OPERACAO, ATIVO) "
+            m_fx->host.exec(QStringLiteral("INSERT INTO KARVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, OPERACAO, ATIVO) "
                                       "VALUES (:C, 'Natureza', :O, :A)"),
                        {{QStringLiteral("C"), QString::fromLatin1(n.code).toDouble()},
                         {QStringLiteral("O"), n.operation ? QVariant(QString::fromLatin1(n.operation)) : QVariant()},
                         {QStringLiteral("A"), n.active}});
         }
-        karvo::app()->setOnException([this](QObject *, const std::exception &error) {
-            const auto *known = dynamic_cast<const karvo::Exception *>(&error);
-            m_errors << (known ? known->message() : QString::fromUtf8(error.what()));
-        });
         m_caller.reset(new Form);
         m_box = new QLineEdit(m_caller.get());
     }
 
-    void init() { m_errors.clear(); }
+    void init() { m_fx->errors.clear(); }
 
     void cleanupTestCase()
     {
         Form::setModalDriver({});
-        karvo::app()->setOnException({});
         m_caller.reset();
-        m_dataBase.reset();
         m_fx.reset();
     }
 
@@ -155,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(rowIndicator);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());   // released after its use
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fx->errors.isEmpty());
     }
 
     void picks_data()
@@ -202,7 +183,7 @@ private Q_SLOTS:
         Form::setModalDriver({});
         QVERIFY(closed);   // by the user's last step, not by the driver's end
         QCOMPARE(m_box->text(), boxAfter);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fx->errors.isEmpty());
     }
 };
 

@@ -4,16 +4,13 @@
 
 #include "lookup/pesquisacategoria/pesquisacategoria.h"
 
-#include "common/hostfixture.h"
+#include "lookup/lookupfixture.h"
 #include "lookup/pickerdriving.h"
-#include "platform/app/application.h"
-#include "platform/app/exception.h"
 #include "platform/app/modalresult.h"
 #include "platform/db/query.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -34,11 +31,9 @@ class TestPesquisaCategoria : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<datatest::HostFixture> m_fx;
-    std::unique_ptr<karvo::Database> m_dataBase;
+    std::unique_ptr<lookuptest::LookupFixture> m_fx;
     std::unique_ptr<Form> m_caller;
     QPlainTextEdit *m_memo = nullptr;
-    QStringList m_errors;
 
     static TF_PesquisaCategoria *dialogOf(Form *form)
     {
@@ -63,16 +58,8 @@ private:
             dialog->setActiveControl(grid);
             grid->setCurrentIndex(grid->model()->index(row, 0));
             QTest::keyClick(grid, Qt::Key_Space);
-        } else if (verb == QLatin1String("all")) {
-            QTest::mouseClick(dialog->SpeedButton1, Qt::LeftButton);
-        } else if (verb == QLatin1String("ok")) {
-            QTest::mouseClick(dialog->SpeedButton2, Qt::LeftButton);
-        } else if (verb == QLatin1String("sair")) {
-            QTest::mouseClick(dialog->B_Sair, Qt::LeftButton);
-        } else if (verb == QLatin1String("esc") || verb == QLatin1String("enter")) {
-            dialog->setActiveControl(grid);
-            QTest::keyClick(grid, verb == QLatin1String("esc") ? Qt::Key_Escape : Qt::Key_Return);
-        } else {
+        } else if (!pickertest::pickerStep(dialog, grid, dialog->SpeedButton1, dialog->SpeedButton2, dialog->B_Sair,
+                                           verb)) {
             qFatal("unknown step %s", qPrintable(action));
         }
     }
@@ -91,34 +78,27 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_fx = std::make_unique<datatest::HostFixture>();
-        m_dataBase = m_fx->attachDataBase();
-        m_fx->exec(QStringLiteral("INSERT INTO KARVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO) "
+        m_fx = std::make_unique<lookuptest::LookupFixture>();
+        m_fx->host.exec(QStringLiteral("INSERT INTO KARVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO) "
                                   "SELECT 12, 'Transferência' FROM DUAL UNION ALL SELECT 3, 'Compra para revenda' FROM DUAL "
                                   "UNION ALL SELECT 1234, 'Categoria longa' FROM DUAL UNION ALL SELECT 7, 'Devolução de venda' "
                                   "FROM DUAL UNION ALL SELECT 5, 'Bonificação' FROM DUAL"));
-        m_fx->exec(QStringLiteral("INSERT INTO KARVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO) "
+        m_fx->host.exec(QStringLiteral("INSERT INTO KARVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO) "
                                   "SELECT 25, 'Remessa' FROM DUAL UNION ALL SELECT 1, 'Venda balcão' FROM DUAL"));
-        karvo::app()->setOnException([this](QObject *, const std::exception &error) {
-            const auto *known = dynamic_cast<const karvo::Exception *>(&error);
-            m_errors << (known ? known->message() : QString::fromUtf8(error.what()));
-        });
         m_caller.reset(new Form);
         m_memo = new QPlainTextEdit(m_caller.get());
     }
 
     void init()
     {
-        m_errors.clear();
+        m_fx->errors.clear();
         m_memo->clear();
     }
 
     void cleanupTestCase()
     {
         Form::setModalDriver({});
-        karvo::app()->setOnException({});
         m_caller.reset();
-        m_dataBase.reset();
         m_fx.reset();
     }
 
@@ -153,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(shown, rows);
         QCOMPARE(titles, (QStringList{QString(), QStringLiteral("Categoria")}));
         QCOMPARE(checked, 0);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fx->errors.isEmpty());
     }
 
     void onePick_data()
@@ -198,7 +178,7 @@ private Q_SLOTS:
         m_memo->setPlainText(memoBefore);
         pick(categoria, steps);
         QCOMPARE(m_memo->toPlainText(), memoAfter);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fx->errors.isEmpty());
     }
 
     void picksAccumulate()
@@ -226,12 +206,12 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(shown.isNull());
         // The check marks never reached the database.
-        QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM KARVO_MAT.CATEGORIA_NOTA_ENTRADA")).toInt(), 5);
+        QCOMPARE(m_fx->host.value(QStringLiteral("SELECT COUNT(*) FROM KARVO_MAT.CATEGORIA_NOTA_ENTRADA")).toInt(), 5);
     }
 
     void okOnEmptyList()
     {
-        m_fx->exec(QStringLiteral("DELETE FROM KARVO_VEN.CATEGORIA_PEDIDO"));
+        m_fx->host.exec(QStringLiteral("DELETE FROM KARVO_VEN.CATEGORIA_PEDIDO"));
         auto *dialog = Form::create<TF_PesquisaCategoria>();
         dialog->categoria = 1;
         dialog->Sequenciais = QStringLiteral("stale");
@@ -250,24 +230,23 @@ private Q_SLOTS:
         m_memo->setPlainText(QStringLiteral("3"));
         pick(1, {"ok"});
         QCOMPARE(m_memo->toPlainText(), QStringLiteral("3"));
-        m_fx->exec(QStringLiteral("INSERT INTO KARVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO) "
+        m_fx->host.exec(QStringLiteral("INSERT INTO KARVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO) "
                                   "SELECT 25, 'Remessa' FROM DUAL UNION ALL SELECT 1, 'Venda balcão' FROM DUAL"));
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fx->errors.isEmpty());
     }
 
     void databaseErrorReachesTheHandler()
     {
-        // The table goes away under the picker (plain SQLite, outside the dialect).
-        QSqlQuery host(m_fx->session->database());
-        QVERIFY(host.exec(QStringLiteral("ALTER TABLE \"KARVO_VEN.CATEGORIA_PEDIDO\" RENAME TO CATEGORIA_FORA")));
+        // The table goes away under the picker.
+        m_fx->execRaw({QStringLiteral("ALTER TABLE \"KARVO_VEN.CATEGORIA_PEDIDO\" RENAME TO CATEGORIA_FORA")});
         bool shown = false;
         Form::setModalDriver([&](Form *) { shown = true; });
         m_memo->setPlainText(QStringLiteral("3"));
         karvo::pickCategories(m_caller.get(), m_memo, 1);
         Form::setModalDriver({});
-        QVERIFY(host.exec(QStringLiteral("ALTER TABLE CATEGORIA_FORA RENAME TO \"KARVO_VEN.CATEGORIA_PEDIDO\"")));
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors.first().contains(QStringLiteral("ORA-00942")), qPrintable(m_errors.first()));
+        m_fx->execRaw({QStringLiteral("ALTER TABLE CATEGORIA_FORA RENAME TO \"KARVO_VEN.CATEGORIA_PEDIDO\"")});
+        QCOMPARE(m_fx->errors.size(), 1);
+        QVERIFY2(m_fx->errors.first().contains(QStringLiteral("ORA-00942")), qPrintable(m_fx->errors.first()));
         QVERIFY(shown);
         QCOMPARE(m_memo->toPlainText(), QStringLiteral("3"));
     }

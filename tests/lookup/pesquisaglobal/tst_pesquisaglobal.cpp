@@ -6,7 +6,7 @@
 #include "lookup/pesquisaglobal/splicegridorder.h"
 
 #include "lookup/pickerdriving.h"
-#include "lookup/productfixture.h"
+#include "lookup/lookupfixture.h"
 #include "platform/app/messages.h"
 #include "platform/app/modalresult.h"
 #include "platform/db/query.h"
@@ -43,17 +43,10 @@ private:
     template <class T>
     T *control(const char *name) const
     {
-        T *found = m_dialog->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return pickertest::control<T>(m_dialog, name);
     }
     QTableView *grid() const { return control<QTableView>("DBGrid1"); }
-    QString focusName() const
-    {
-        QWidget *focused = m_dialog->activeControl();
-        return focused ? focused->objectName() : QString();
-    }
+    QString focusName() const { return pickertest::focusName(m_dialog); }
     void press(const char *controlName, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QWidget *target = control<QWidget>(controlName);

@@ -5,7 +5,7 @@
 #include "lookup/pesquisaglobal2/pesquisaglobal2.h"
 
 #include "lookup/pickerdriving.h"
-#include "lookup/productfixture.h"
+#include "lookup/lookupfixture.h"
 #include "platform/db/query.h"
 
 #include <QAction>
@@ -37,17 +37,10 @@ private:
     template <class T>
     T *control(const char *name) const
     {
-        T *found = m_dialog->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return pickertest::control<T>(m_dialog, name);
     }
     QTableView *grid() const { return control<QTableView>("DBGrid1"); }
-    QString focusName() const
-    {
-        QWidget *focused = m_dialog->activeControl();
-        return focused ? focused->objectName() : QString();
-    }
+    QString focusName() const { return pickertest::focusName(m_dialog); }
     void press(const QString &controlName, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QWidget *target = control<QWidget>(controlName.toLatin1().constData());
@@ -56,12 +49,7 @@ private:
     }
     QStringList linesStartingWith(const QString &start) const
     {
-        QStringList lines;
-        for (const QString &line : m_dialog->Query->sql()) {
-            if (line.startsWith(start))
-                lines << line;
-        }
-        return lines;
+        return pickertest::linesStartingWith(*m_dialog->Query, start);
     }
     QStringList names() const { return pickertest::columnTexts(grid()->model(), QStringLiteral("Nome")); }
 

@@ -3,6 +3,8 @@
 
 #include "lookup/pesquisaglobal5/pesquisaglobal5.h"
 
+#include "lookup/pickerdriving.h"
+
 #include "../../platform/db/hostfixture.h"
 
 #include "platform/app/application.h"
@@ -100,17 +102,10 @@ private:
     template <class T>
     T *control(const char *name) const
     {
-        T *found = m_dialog->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return pickertest::control<T>(m_dialog, name);
     }
 
-    QString focusName() const
-    {
-        QWidget *focused = m_dialog->activeControl();
-        return focused ? focused->objectName() : QString();
-    }
+    QString focusName() const { return pickertest::focusName(m_dialog); }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -150,12 +145,7 @@ private:
 
     QStringList linesStartingWith(const QString &start) const
     {
-        QStringList lines;
-        for (const QString &line : m_dialog->Query->sql()) {
-            if (line.startsWith(start))
-                lines << line;
-        }
-        return lines;
+        return pickertest::linesStartingWith(*m_dialog->Query, start);
     }
 
     QVariant openCompany(const std::function<void()> &drive, const QString &orderField = QString())

@@ -6,6 +6,8 @@
 
 #include "reports/detalhamento_uf/bystatefixture.h"
 
+#include "data/datamodule_library.h"
+#include "host/library.h"
 #include "lookup/pesquisaglobal5/pesquisaglobal5.h"
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
@@ -46,6 +48,24 @@ public:
         delete F_PesquisaGlobal5;
         if (dataBase)
             dataBase->detach();
+    }
+
+    // The library's own start-up from here on (it brings its own "Data_Base",
+    // attached to the same session), with the built-in report windows in the
+    // launcher; stopLibrary() shuts it down again. Tests that use these link
+    // karvo_host.
+    void startLibrary()
+    {
+        dataBase->detach();
+        dataBase.reset();
+        karvo::startUp();
+        DataModule_Library->Database1->attach(session->handle());
+        karvo::restoreReportWindows();
+    }
+    void stopLibrary()
+    {
+        DataModule_Library->Database1->detach();
+        karvo::shutDown();
     }
 
     // Runs one statement in the library's session (session tables included).

@@ -8,8 +8,6 @@
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
 #include "frame/preview/preview.h"
-#include "data/datamodule_library.h"
-#include "host/library.h"
 #include "platform/db/query.h"
 #include "platform/report/report.h"
 #include "reports/common/rowscsv.h"
@@ -323,12 +321,7 @@ private Q_SLOTS:
     // Last: the library's start-up brings its own "Data_Base" component.
     void launcher()
     {
-        m_fx->dataBase->detach();
-        m_fx->dataBase.reset();
-        karvo::startUp();
-        DataModule_Library->Database1->attach(m_fx->session->handle());
-
-        karvo::restoreReportWindows();
+        m_fx->startLibrary();
         for (const char *name : {"Ex_F_Rel_Detalhamento_Entrada_UF", "Ex_F_Rel_Detalhamento_Saida_UF"})
             QVERIFY(karvo::isReportWindowAvailable(QLatin1String(name)));
         karvo::launchReportWindow(QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF"), false);
@@ -340,8 +333,7 @@ private Q_SLOTS:
         QCOMPARE(window->MemoEmpresa->toPlainText(), QStringLiteral("7"));
         delete window.data();
         QVERIFY(F_Rel_Detalhamento_Saida_UF == nullptr);
-        DataModule_Library->Database1->detach();
-        karvo::shutDown();
+        m_fx->stopLibrary();
     }
 };
 
