@@ -26,8 +26,7 @@ using RenderReportToFn = int (*)(const char *, const char *const *, int, const c
 
 const char *const kUsage =
     "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--xlsx FILE.xlsx] "
-    "[--company N] "
-    "[--language N] [--lib PATH] [--offscreen]";
+    "[--terms] [--pdfa] [--company N] [--language N] [--lib PATH] [--offscreen]";
 
 int fail(const QString &message)
 {
@@ -85,6 +84,9 @@ int cmdRender(int argc, char **argv)
                                   QStringLiteral("Also write a workbook with one worksheet per query the report "
                                                  "printed (named after the query), in typed cells."),
                                   QStringLiteral("FILE.xlsx"));
+    const QCommandLineOption terms(QStringLiteral("terms"),
+                                   QStringLiteral("Put the book's opening and closing terms around its sheets."));
+    const QCommandLineOption pdfa(QStringLiteral("pdfa"), QStringLiteral("Write the PDF as PDF/A-1b."));
     const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("The current company (default 1)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption language(QStringLiteral("language"),
@@ -94,7 +96,7 @@ int cmdRender(int argc, char **argv)
                                  QStringLiteral("The report library (default: libkarvo_reports.so beside karvo-host)."),
                                  QStringLiteral("PATH"));
     const QCommandLineOption offscreen(QStringLiteral("offscreen"), QStringLiteral("Never use a display."));
-    p.addOptions({db, pdf, set, rows, rowsDir, xlsx, company, language, lib, offscreen});
+    p.addOptions({db, pdf, set, rows, rowsDir, xlsx, terms, pdfa, company, language, lib, offscreen});
     p.addPositionalArgument(QStringLiteral("EXPORT_NAME"), QStringLiteral("e.g. Ex_F_Rel_Detalhamento_Entrada_UF"));
 
     QStringList args{QString::fromLocal8Bit(argv[0])};
@@ -140,6 +142,10 @@ int cmdRender(int argc, char **argv)
         outputs << "rows-dir=" + p.value(rowsDir).toUtf8();
     if (p.isSet(xlsx))
         outputs << "xlsx=" + p.value(xlsx).toUtf8();
+    if (p.isSet(terms))
+        outputs << "terms=1";
+    if (p.isSet(pdfa))
+        outputs << "pdfa=1";
     QList<const char *> outputPointers;
     for (const QByteArray &o : outputs)
         outputPointers << o.constData();

@@ -94,6 +94,17 @@ KARVO_API int RenderReport(const char *export_name, const char *const *settings,
  *                   header row bold and frozen, numbers, dates and texts in
  *                   typed cells, float columns "#,##0.00", nulls empty; written
  *                   beside FILE and moved there only when the run succeeds
+ * and switches "KIND=1" (or 0, true, false), each at most once:
+ *   terms=1         the fiscal book's opening term ("Termo de Abertura") as the
+ *                   sheet before the first register sheet and its closing term
+ *                   ("Termo de Encerramento") as the sheet after the last, as
+ *                   pages of the same PDF, in the hand-over language; only for
+ *                   windows that keep a book ("Folha Inicial", "Livro Inicial")
+ *   pdfa=1          the PDF as PDF/A-1b (fonts embedded, XMP metadata with the
+ *                   title, the company and the period, an sRGB output intent)
+ * With the environment variable SOURCE_DATE_EPOCH (seconds since 1970-01-01
+ * UTC) the PDF's dates and the report's printing date are that moment, and the
+ * same data and outputs give byte-identical files; otherwise they are now.
  * An unknown kind or a kind given twice is an error (KARVO_RENDER_FAILED). */
 KARVO_API int RenderReportTo(const char *export_name, const char *const *settings, int setting_count,
                              const char *const *outputs, int output_count, KarvoProgressFn progress,

@@ -321,6 +321,8 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
     reportWindow->batchOutput.rowsPath = out.rows;
     reportWindow->batchOutput.rowsDir = out.rowsDir;
     reportWindow->batchOutput.xlsxPath = out.xlsx;
+    reportWindow->batchOutput.terms = request.terms;
+    reportWindow->batchOutput.pdfa = request.pdfa;
     reportWindow->batchOutput.progress = request.progress;
     window->clickControl(QStringLiteral("B_Imprime"));
     out.rowsFiles = reportWindow->batchOutput.rowsFiles;

@@ -71,6 +71,8 @@ struct BatchRequest {
     // beside this path and moved there only when the whole run succeeded, so a
     // failed run leaves an earlier file as it was.
     QString xlsxPath;
+    bool terms = false;          // the book's opening and closing terms around its pages
+    bool pdfa = false;           // the PDF as PDF/A-1b
     std::function<void(int pages)> progress;   // optional
 };
 

@@ -12,6 +12,7 @@
 #include "platform/report/page.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <cstdio>
 
@@ -91,14 +92,30 @@ bool readRequest(karvo::BatchRequest &request, const char *export_name, const ch
     return true;
 }
 
-// Sets one "KIND=PATH" output of a batch request; false (with the error
-// written) for an unknown kind, a kind given twice or an empty path.
-bool readOutput(karvo::BatchRequest &request, const char *output)
+// The switches of a batch request ("terms=1", "pdfa=1"): set once each, the
+// value 1/0 or true/false.
+bool readSwitch(karvo::BatchRequest &request, const QString &kind, const QString &value, QSet<QString> &seen)
+{
+    bool *target = kind == QLatin1String("terms") ? &request.terms : kind == QLatin1String("pdfa") ? &request.pdfa : nullptr;
+    const QString v = value.trimmed().toLower();
+    if (!target || seen.contains(kind) || (v != u"1" && v != u"0" && v != u"true" && v != u"false"))
+        return false;
+    seen.insert(kind);
+    *target = v == u"1" || v == u"true";
+    return true;
+}
+
+// Sets one "KIND=PATH" output (or "KIND=1" switch) of a batch request; false
+// (with the error written) for an unknown kind, a kind given twice or an empty
+// path.
+bool readOutput(karvo::BatchRequest &request, const char *output, QSet<QString> &switches)
 {
     const QString text = output ? QString::fromUtf8(output) : QString();
     const qsizetype eq = text.indexOf(u'=');
     const QString kind = eq < 0 ? text : text.left(eq);
     const QString path = eq < 0 ? QString() : text.mid(eq + 1);
+    if (eq >= 0 && readSwitch(request, kind, path, switches))
+        return true;
     QString *target = nullptr;
     if (kind == QLatin1String("pdf"))
         target = &request.pdfPath;
@@ -162,8 +179,9 @@ KARVO_API int RenderReportTo(const char *export_name, const char *const *setting
             std::fputs("Error: RenderReportTo needs a valid outputs array.\n", stderr);
             return KARVO_RENDER_FAILED;
         }
+        QSet<QString> switches;
         for (int i = 0; i < output_count; ++i) {
-            if (!readOutput(request, outputs[i]))
+            if (!readOutput(request, outputs[i], switches))
                 return KARVO_RENDER_FAILED;
         }
         return render(request, progress, context);

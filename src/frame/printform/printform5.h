@@ -162,14 +162,18 @@ public:
     // produced to "<rowsDir>/<query name>.csv" and lists those files in
     // rowsFiles; when xlsxPath is set, writes a workbook there with one
     // worksheet per query the produced report printed (reports/common/
-    // reportworkbook.h). progress, when set, is told the number of pages
-    // produced so far.
+    // reportworkbook.h). terms puts the fiscal book's opening and closing terms
+    // around the report's pages, pdfa writes the PDF as PDF/A-1b
+    // (reports/common/bookterms.h). progress, when set, is told the number of
+    // pages produced so far.
     struct BatchOutput {
         QString pdfPath;
         QString rowsPath;
         QString xlsxPath;
         QString rowsDir;
         QStringList rowsFiles;
+        bool terms = false;
+        bool pdfa = false;
         std::function<void(int pages)> progress;
         bool isSet() const { return !pdfPath.isEmpty(); }
     };

@@ -61,12 +61,14 @@ public:
 
     void buildReport(Report &report, const Node &node, bool sub)
     {
-        static const QSet<QString> reportAttrs{"name", "pipeline", "beforePrint", "afterPrint"};
+        static const QSet<QString> reportAttrs{"name", "title", "pipeline", "beforePrint", "afterPrint"};
         static const QSet<QString> subAttrs{"name",  "pipeline", "beforePrint", "afterPrint", "left",
                                             "top",   "width",    "height",      "visible"};
         checkAttrs(node, sub ? subAttrs : reportAttrs);
-        if (!sub)
+        if (!sub) {
             report.setObjectName(node.attrs.value("name"));
+            report.setTitle(node.attrs.value("title"));
+        }
         report.setPipelineName(node.attrs.value("pipeline"));
         report.setBeforePrintHandler(node.attrs.value("beforePrint"));
         report.setAfterPrintHandler(node.attrs.value("afterPrint"));

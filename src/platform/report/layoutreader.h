@@ -5,8 +5,10 @@
 // sizes points; booleans "true"/"false"; every element and band may carry a
 // name (the name handlers use). Unknown tags and attributes are errors.
 //
-//   <report name="RB_Geral" pipeline="BDE_Geral"
+//   <report name="RB_Geral" pipeline="BDE_Geral" title="Entradas por ..."
 //           beforePrint="RB_GeralBeforePrint" afterPrint="...">
+//                                                        title: the document title of its
+//                                                        PDF and the name of its fiscal book
 //     <page paper="A4" orientation="portrait"            (paper: A4, Letter, Legal, or
 //           top="6.35" bottom="6.35" left="6.35" right="6.35"/>   width/height in mm)
 //     <font family="Arial" size="8"/>                   default font of the elements

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -361,22 +360,10 @@ void Report::paintPages(QPrinter &printer) const
 
 void Report::writePdf(const QString &path) const
 {
-    QPdfWriter writer(path);
-    writer.setPageLayout(pageLayoutOf(m_pageSetup));
-    writer.setCreator(QStringLiteral("Karvo report engine"));
-    writer.setTitle(objectName());
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw Exception(QStringLiteral("Cannot write the PDF file '%1'").arg(path));
-    bool first = true;
-    for (const Page &page : m_pages) {
-        if (!first)
-            writer.newPage();
-        first = false;
-        page.paint(painter, QPointF(0, 0), pixelsPerMm(&writer));
-    }
-    if (!painter.end())
-        throw Exception(QStringLiteral("Cannot write the PDF file '%1'").arg(path));
+    PdfMetadata metadata = m_pdfMetadata;
+    if (metadata.title.isEmpty())
+        metadata.title = m_titleText.isEmpty() ? objectName() : m_titleText;
+    writePdfPages(path, m_pages, metadata);
 }
 
 } // namespace karvo::report

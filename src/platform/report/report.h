@@ -31,6 +31,7 @@
 
 #include "elements.h"
 #include "page.h"
+#include "pdfdocument.h"
 #include "pipeline.h"
 
 #include <QHash>
@@ -156,6 +157,11 @@ public:
     static Report *load(const QString &path, QObject *parent);
 
     // --- structure -------------------------------------------------------
+    // The report's title (layout attribute "title"): the title of its PDF
+    // documents; empty when the layout gives none.
+    QString title() const { return m_titleText; }
+    void setTitle(const QString &title) { m_titleText = title; }
+
     PageSetup pageSetup() const { return m_pageSetup; }
     void setPageSetup(const PageSetup &setup) { m_pageSetup = setup; }
 
@@ -247,7 +253,12 @@ public:
     // Paints produced pages onto a printer or a PDF writer (whole pages, the
     // paper's top-left corner at the origin).
     void paintPages(QPrinter &printer) const;
+    // Writes the produced pages to a PDF file (writePdfPages, pdfdocument.h)
+    // with the report's PDF metadata; an empty title there becomes title(),
+    // or the report's name when it has no title.
     void writePdf(const QString &path) const;
+    PdfMetadata pdfMetadata() const { return m_pdfMetadata; }
+    void setPdfMetadata(const PdfMetadata &metadata) { m_pdfMetadata = metadata; }
 
 Q_SIGNALS:
     void pageProduced(int pages);
@@ -261,6 +272,8 @@ private:
     void pageFinished(int pages);
 
     PageSetup m_pageSetup;
+    QString m_titleText;
+    PdfMetadata m_pdfMetadata;
     QString m_pipelineName;
     Band *m_title = nullptr;
     Band *m_pageHeader = nullptr;

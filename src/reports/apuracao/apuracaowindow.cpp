@@ -211,6 +211,11 @@ QString TApuracaoReportWindow::categoryCondition(const QString &prefix, const QL
 
 // --- print time -------------------------------------------------------------------
 
+QString TApuracaoReportWindow::bookName() const
+{
+    return isIpi() ? QStringLiteral("Registro de Apuração do IPI") : QStringLiteral("Registro de Apuração do ICMS");
+}
+
 QString TApuracaoReportWindow::titleText() const
 {
     return QStringLiteral("Registro de Apuração do %1 %2")
@@ -234,9 +239,9 @@ void TApuracaoReportWindow::fillRegisterHeader(karvo::report::Report *report, co
     double kept = 0;
     const QString current = book->caption().trimmed();
     if (current.isEmpty() || !karvo::tryStrToFloat(current, kept) || kept == 0)
-        book->setCaption(karvo::reports::bookPageText(Edit_Livro_Inicial->value()));
-    else
-        book->setCaption(karvo::reports::bookPageText(kept));
+        kept = Edit_Livro_Inicial->value();
+    book->setCaption(karvo::reports::bookPageText(kept));
+    m_printedBook = kept;
 
     report->element<Label>(names.title)->setCaption(titleText());
     report->element<Label>(names.period)->setCaption(periodText());
@@ -248,6 +253,7 @@ void TApuracaoReportWindow::fillEmptyHeader(const QString &book, const QString &
     using karvo::report::Label;
     RB_Vazio->element<Label>(sheet)->setCaption(karvo::reports::bookPageText(Edit_Folha_Inicial->value()));
     RB_Vazio->element<Label>(book)->setCaption(karvo::reports::bookPageText(Edit_Livro_Inicial->value()));
+    m_printedBook = Edit_Livro_Inicial->value();
     RB_Vazio->element<Label>(period)->setCaption(periodText());
     RB_Vazio->element<Label>(title)->setCaption(titleText());
 }

@@ -87,6 +87,10 @@ inline QString layoutPath(const QString &folder, const QString &name)
 
 class TApuracaoReportWindow : public TF_Print_Form5 {
     Q_OBJECT
+    // For the archive terms (reports/common/bookterms.h): the book's name by
+    // the chosen tax, and the book number the last page header printed.
+    Q_PROPERTY(QString bookName READ bookName)
+    Q_PROPERTY(double livro READ printedBook)
 public:
     ~TApuracaoReportWindow() override;
 
@@ -138,6 +142,10 @@ public:
 
     // "Ipi" is selected in cxRadioGroup1.
     bool isIpi() const;
+    // "Registro de Apuração do ICMS" or "Registro de Apuração do IPI".
+    QString bookName() const;
+    // The book number the last page header printed (0 before the first).
+    double printedBook() const { return m_printedBook; }
     Option option() const;
 
     // The category numbers of MemoCategorias: entries separated by commas,
@@ -212,6 +220,7 @@ protected:
     QString periodText() const;
 
 private:
+    double m_printedBook = 0;
     karvo::reports::Register m_which;
     QString m_searchTag;
     QString m_movement;

@@ -15,6 +15,7 @@
 #include "platform/report/elements.h"
 #include "platform/report/report.h"
 #include "reports/common/reportworkbook.h"
+#include "reports/common/bookterms.h"
 #include "reports/common/rowscsv.h"
 
 #include <QLabel>
@@ -191,7 +192,13 @@ void showOrPrint(TF_Print_Form5 *window, QObject *Sender, report::Report *report
     if (isPrintRun(window, Sender) && batch.isSet()) {
         report->setDeviceType(QStringLiteral("PDFFile"));
         report->setTextFileName(batch.pdfPath);
-        report->print();
+        // A reproducible run prints SOURCE_DATE_EPOCH's moment as its date.
+        if (const std::optional<QDateTime> epoch = report::sourceDateEpoch())
+            report->setPrintDateTime(*epoch);
+        if (batch.terms || batch.pdfa)
+            writeArchivedReport(window, report, batch.pdfPath, batch.terms, batch.pdfa);
+        else
+            report->print();
         if (!batch.rowsPath.isEmpty() && rows)
             writeRowsCsv(*rows, batch.rowsPath);
         if (!batch.rowsDir.isEmpty())

@@ -111,10 +111,11 @@ bool confirmPrinter(TF_Print_Form5 *window, QObject *Sender);
 
 // Last output step, after the run's queries are open:
 //   - batch (window->batchOutput set) and "&Imprime": device "PDFFile" to
-//     batchOutput.pdfPath, then, when rowsPath is set, the rows of `rows` as
-//     CSV (writeRowsCsv), when rowsDir is set, every open query of the
-//     window (writeOpenQueries), and when xlsxPath is set, the queries the
-//     report printed as a workbook (writeReportWorkbook);
+//     batchOutput.pdfPath (with terms or pdfa: writeArchivedReport, bookterms.h;
+//     SOURCE_DATE_EPOCH, when set, is the printing date), then, when rowsPath
+//     is set, the rows of `rows` as CSV (writeRowsCsv), when rowsDir is set,
+//     every open query of the window (writeOpenQueries), and when xlsxPath is
+//     set, the queries the report printed as a workbook (writeReportWorkbook);
 //   - "&Imprime": device "Printer" on the printer chosen in PrintDialog1;
 //   - "&Visualiza": device "Screen", shown in a new TF_Preview owned by the
 //     window (F_Preview), released afterwards, also on failure.

@@ -37,6 +37,8 @@ class Report;
 
 class TByStateReportWindow : public TF_Print_Form5 {
     Q_OBJECT
+    // The book number the pages print, for the archive terms (bookterms.h).
+    Q_PROPERTY(double livro MEMBER livro)
 public:
     ~TByStateReportWindow() override;
 

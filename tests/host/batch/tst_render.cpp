@@ -77,13 +77,21 @@ print(json.dumps(out))
         return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     }
 
-    Result render(const QStringList &args) { return host(QStringList{QStringLiteral("render")} + args); }
+    // `karvo-host render` with `args`; `sourceDateEpoch` set (or left out
+    // when empty) in its environment.
+    Result render(const QStringList &args, const QString &sourceDateEpoch = QString())
+    {
+        return host(QStringList{QStringLiteral("render")} + args, sourceDateEpoch);
+    }
 
     // karvo-host with a command and its arguments.
-    Result host(const QStringList &args)
+    Result host(const QStringList &args, const QString &sourceDateEpoch = QString())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
+        if (!sourceDateEpoch.isEmpty())
+            env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), sourceDateEpoch);
         // No display: the command must choose the offscreen platform itself.
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -102,6 +110,33 @@ print(json.dumps(out))
         r.out = QString::fromUtf8(p.readAllStandardOutput());
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
+    }
+
+    // A tool of the install step, run on a file: its exit code and output.
+    static Result tool(const QString &program, const QStringList &args)
+    {
+        Result r;
+        if (QStandardPaths::findExecutable(program).isEmpty()) {
+            r.err = program + QStringLiteral(" is missing: run scripts/install-deps");
+            return r;
+        }
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForFinished(60000))
+            return r;
+        r.exitCode = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    // The entries by state of company 1 in January 2025 as an archived book.
+    QStringList archiveArgs(const QString &pdf) const
+    {
+        return {"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--company", "1", "--set", "MemoEmpresa=1",
+                "--set", "AdrockDateTimeEdit1=01/01/2025", "--set", "AdrockDateTimeEdit2=31/01/2025",
+                "--set", "Edit_Folha_Inicial=2", "--set", "Edit_Livro_Inicial=7", "--set", "RadioButton4=1",
+                "--terms", "--pdfa", "--pdf", pdf};
     }
 
 private Q_SLOTS:
@@ -322,6 +357,94 @@ private Q_SLOTS:
                  QStringList());
     }
 
+    void reproducible()
+    {
+        // Two processes (each with its own hash seed) over the same data and
+        // parameters, with SOURCE_DATE_EPOCH: the same bytes, dated by it.
+        const QString first = path(QStringLiteral("first.pdf"));
+        const QString second = path(QStringLiteral("second.pdf"));
+        for (const QString &pdf : {first, second}) {
+            const Result r = render(archiveArgs(pdf), QStringLiteral("1735732800"));
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        }
+        const QByteArray bytes = readAll(first);
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QVERIFY2(bytes == readAll(second), "two runs wrote different files");
+        const Result info = tool(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), first});
+        QVERIFY2(info.exitCode == 0, qPrintable(info.err));
+        QVERIFY2(info.out.contains(QStringLiteral("CreationDate:    2025-01-01T12:00:00Z")), qPrintable(info.out));
+        QVERIFY2(info.out.contains(QStringLiteral("ModDate:         2025-01-01T12:00:00Z")), qPrintable(info.out));
+
+        // Without it the file is dated now.
+        const QString now = path(QStringLiteral("now.pdf"));
+        const QDate before = QDateTime::currentDateTimeUtc().date();
+        const Result r = render(archiveArgs(now));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QDate after = QDateTime::currentDateTimeUtc().date();
+        const Result nowInfo = tool(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), now});
+        const QRegularExpressionMatch created =
+            QRegularExpression(QStringLiteral("CreationDate:\\s+(\\d{4}-\\d\\d-\\d\\d)T")).match(nowInfo.out);
+        QVERIFY2(created.hasMatch(), qPrintable(nowInfo.out));
+        const QDate day = QDate::fromString(created.captured(1), Qt::ISODate);
+        QVERIFY2(day == before || day == after, qPrintable(nowInfo.out));
+
+        // A value that is no number of seconds is refused, and nothing is written.
+        const QString refused = path(QStringLiteral("refused.pdf"));
+        const Result bad = render(archiveArgs(refused), QStringLiteral("yesterday"));
+        QCOMPARE(bad.exitCode, 2);
+        QVERIFY2(bad.err.contains(QStringLiteral("SOURCE_DATE_EPOCH")), qPrintable(bad.err));
+        QVERIFY(!QFile::exists(refused));
+    }
+
+    void pdfa()
+    {
+        // What a Debian machine can check of PDF/A-1b.
+        const QString pdf = path(QStringLiteral("pdfa.pdf"));
+        const Result r = render(archiveArgs(pdf), QStringLiteral("1735732800"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+        const Result check = tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        QVERIFY2(check.exitCode == 0, qPrintable(check.err + check.out));
+        QVERIFY2(check.out.contains(QStringLiteral("No syntax or stream encoding errors found")), qPrintable(check.out));
+
+        // Every font embedded.
+        const Result fonts = tool(QStringLiteral("pdffonts"), {pdf});
+        QVERIFY2(fonts.exitCode == 0, qPrintable(fonts.err));
+        const QStringList rows = fonts.out.split(u'\n', Qt::SkipEmptyParts).mid(2);
+        QVERIFY2(!rows.isEmpty(), qPrintable(fonts.out));
+        for (const QString &row : rows) {
+            // name, type words, encoding, then "emb sub uni object ID"
+            const QStringList cells = row.simplified().split(u' ');
+            QVERIFY2(cells.size() >= 7 && cells[cells.size() - 5] == u"yes", qPrintable(fonts.out));
+        }
+
+        // The XMP packet: PDF/A-1b, the title, the company and the period.
+        const Result meta = tool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+        for (const QString &expected :
+             {QStringLiteral("<pdfaid:part>1</pdfaid:part>"), QStringLiteral("<pdfaid:conformance>B</pdfaid:conformance>"),
+              QStringLiteral("<rdf:li xml:lang=\"x-default\">Entradas por Unidade da Federação</rdf:li>"),
+              QStringLiteral("<xmp:CreateDate>2025-01-01T12:00:00Z</xmp:CreateDate>"),
+              QStringLiteral("Período: 01/01/2025 a 31/01/2025")})
+            QVERIFY2(meta.out.contains(expected), qPrintable(expected + u'\n' + meta.out));
+
+        // An output intent for PDF/A with its ICC profile; no transparency group.
+        const QByteArray bytes = readAll(pdf);
+        QVERIFY(bytes.contains("/OutputIntents ["));
+        QVERIFY(bytes.contains("/S/GTS_PDFA1") || bytes.contains("/S /GTS_PDFA1"));
+        QVERIFY(bytes.contains("/DestOutputProfile "));
+        QVERIFY(!bytes.contains("/Transparency"));
+
+        // The opening term first, the closing term last.
+        const Result info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.out);
+        QVERIFY2(pages.hasMatch() && pages.captured(1).toInt() >= 3, qPrintable(info.out));
+        const QString last = pages.captured(1);
+        const Result opening = tool(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", pdf, "-"});
+        const Result closing = tool(QStringLiteral("pdftotext"), {"-f", last, "-l", last, pdf, "-"});
+        QVERIFY2(opening.out.contains(QStringLiteral("TERMO DE ABERTURA")), qPrintable(opening.out));
+        QVERIFY2(closing.out.contains(QStringLiteral("TERMO DE ENCERRAMENTO")), qPrintable(closing.out));
+    }
+
     void exitsRegister_data()
     {
         QTest::addColumn<QStringList>("settings");
@@ -361,6 +484,49 @@ private Q_SLOTS:
         QVERIFY2(content.contains(title), qPrintable(content));
         QVERIFY2(QRegularExpression(QStringLiteral("Livro:\\s+007")).match(content).hasMatch(), qPrintable(content));
         QVERIFY2(QRegularExpression(QStringLiteral("Folha:\\s+002")).match(content).hasMatch(), qPrintable(content));
+    }
+
+    void registerTerms_data()
+    {
+        QTest::addColumn<QString>("exportName");
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("book");
+        QTest::newRow("entries, ICMS") << "Ex_F_Rel_Apuracao_ICMS" << QStringList{} << "Registro de Apuração do ICMS";
+        QTest::newRow("exits, IPI") << "Ex_F_Rel_Apuracao_ICMS_Saida" << QStringList{"--set", "cxRadioGroup1=Ipi"}
+                                    << "Registro de Apuração do IPI";
+    }
+
+    // The assessment registers' books: named after the tax, with the book
+    // number their pages print, the terms around their sheets from 1250.
+    void registerTerms()
+    {
+        QFETCH(QString, exportName);
+        QFETCH(QStringList, settings);
+        QFETCH(QString, book);
+        const QString pdf = path(QStringLiteral("register_book.pdf"));
+        const Result r = render(QStringList{exportName, "--db", m_db, "--company", "1", "--set", "MemoEmpresa=1",
+                                            "--set", "AdrockDateTimeEdit1=01/01/2025", "--set",
+                                            "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=1250",
+                                            "--set", "Edit_Livro_Inicial=7", "--terms", "--pdf", pdf}
+                                + settings);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const Result info = tool(QStringLiteral("pdfinfo"), {pdf});
+        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.out);
+        QVERIFY2(pages.hasMatch(), qPrintable(info.out));
+        const int count = pages.captured(1).toInt();
+        QVERIFY(count >= 3);
+        const QString last = QString::number(count);
+        const QString closingSheet = QString::number(1250 + count - 2);
+        const QString opening = tool(QStringLiteral("pdftotext"), {"-f", "1", "-l", "1", pdf, "-"}).out.simplified();
+        const QString closing = tool(QStringLiteral("pdftotext"), {"-f", last, "-l", last, pdf, "-"}).out.simplified();
+        for (const QString &expected : {QStringLiteral("TERMO DE ABERTURA ") + book, QStringLiteral("FOLHA: 1249"),
+                                        QStringLiteral("LIVRO: 007"), QStringLiteral("Número do livro: 007"),
+                                        QStringLiteral("Contém este livro %1 folhas").arg(count),
+                                        QStringLiteral("do nº 1249 ao nº ") + closingSheet})
+            QVERIFY2(opening.contains(expected), qPrintable(expected + u'\n' + opening));
+        for (const QString &expected : {QStringLiteral("TERMO DE ENCERRAMENTO ") + book,
+                                        QStringLiteral("FOLHA: ") + closingSheet, QStringLiteral("LIVRO: 007")})
+            QVERIFY2(closing.contains(expected), qPrintable(expected + u'\n' + closing));
     }
 
     void rowsDirNotAFolder()

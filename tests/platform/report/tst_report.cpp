@@ -555,7 +555,6 @@ void TestReport::pdfReadsBackInOrder()
 
     // A file that cannot be written is reported, not skipped.
     report->setTextFileName(dir.filePath("no/such/dir/x.pdf"));
-    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
     QVERIFY_THROWS_EXCEPTION(karvo::Exception, report->print());
     report->setTextFileName(QString());
     QVERIFY_THROWS_EXCEPTION(karvo::Exception, report->print());

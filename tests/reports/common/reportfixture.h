@@ -14,8 +14,11 @@
 #include "platform/app/messages.h"
 #include "platform/db/database.h"
 #include "platform/db/hostsession.h"
+#include "platform/forms/form.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QProcess>
 #include <QStringList>
 
 namespace reporttest {
@@ -92,11 +95,40 @@ public:
         return out;
     }
 
+    // After each test function: frees the windows the test made (listed in
+    // `windows`) and forgets the errors and message boxes.
+    void cleanUp()
+    {
+        for (const QPointer<karvo::Form> &w : std::as_const(windows))
+            delete w.data();
+        windows.clear();
+        errors.clear();
+        takeMessages();
+    }
+
     bystatetest::Fixture db;
+    QList<QPointer<karvo::Form>> windows;
     std::unique_ptr<karvo::HostSession> session;
     std::unique_ptr<karvo::Database> dataBase;
     QObject owner;
     QStringList errors;
 };
+
+// The text of a PDF (pdftotext), of one page (1-based) when `page` > 0, in its
+// physical layout or in reading order; empty when it cannot be read.
+inline QString pdfText(const QString &path, int page = 0, bool layout = true)
+{
+    QStringList args;
+    if (layout)
+        args << QStringLiteral("-layout");
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << path << QStringLiteral("-");
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 } // namespace reporttest

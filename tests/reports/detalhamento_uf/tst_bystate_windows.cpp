@@ -36,19 +36,6 @@ const int kManyCfops = 70;
 // 248.3 mm, so the 7 mm summary moves to a page of its own.
 const int kStatesFillingAPage = 55;
 
-QString pdfText(const QString &path, int page = 0)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    args << path << QStringLiteral("-");
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QStringList pageTexts(const karvo::report::Report *report, int page)
 {
     return report->pages().at(page).texts();
@@ -60,14 +47,13 @@ class TestByStateWindows : public QObject {
     Q_OBJECT
 
     std::unique_ptr<reporttest::ReportFixture> m_fx;
-    QList<QPointer<Form>> m_windows;
     QTemporaryDir m_dir;
 
     TByStateReportWindow *make(bool entries)
     {
         TByStateReportWindow *w = entries ? static_cast<TByStateReportWindow *>(Form::create<TF_Rel_Detalhamento_Entrada_UF>())
                                           : Form::create<TF_Rel_Detalhamento_Saida_UF>();
-        m_windows << w;
+        m_fx->windows << w;
         formtest::showActive(w);
         return w;
     }
@@ -133,12 +119,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (const QPointer<Form> &w : std::as_const(m_windows))
-            delete w.data();
-        m_windows.clear();
         Form::setModalDriver({});
-        m_fx->errors.clear();
-        reporttest::ReportFixture::takeMessages();
+        m_fx->cleanUp();
     }
 
     void cleanupTestCase() { m_fx.reset(); }
@@ -244,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{});
         QCOMPARE(m_fx->staged(), QStringList{"1"});
 
-        const QString text = pdfText(pdf);
+        const QString text = reporttest::pdfText(pdf);
         QVERIFY2(!text.isEmpty(), "no PDF text");
         for (const QString &expected : {title, QStringLiteral("( 01) Alfa Cereais"), QStringLiteral("11.111.111/0001-11"),
                                         QStringLiteral("101.111"), QStringLiteral("01/01/2025 a 31/01/2025")})
@@ -296,7 +278,7 @@ private Q_SLOTS:
         QFile csv(rowsPath);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts).size(), 1);   // the header alone
-        const QString text = pdfText(pdf);
+        const QString text = reporttest::pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("01/01/2025 a 31/01/2025")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("Alfa Cereais")), qPrintable(text));
     }
@@ -321,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(w->RB_Natureza->pageCount(), 2);
         QVERIFY(pageTexts(w->RB_Natureza, 0).contains(QStringLiteral("002")));
         QVERIFY(pageTexts(w->RB_Natureza, 1).contains(QStringLiteral("003")));
-        QVERIFY(QRegularExpression(QStringLiteral("FOLHA:\\s+003")).match(pdfText(pdf, 2)).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("FOLHA:\\s+003")).match(reporttest::pdfText(pdf, 2)).hasMatch());
         QCOMPARE(w->folha, 0.0);   // restarted at the summary
 
         // A second run starts again at "Folha Inicial"; the book number of the
@@ -422,7 +404,7 @@ private Q_SLOTS:
         karvo::launchReportWindow(QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF"), false);
         QPointer<TF_Rel_Detalhamento_Saida_UF> window = F_Rel_Detalhamento_Saida_UF;
         QVERIFY(window);
-        m_windows << window.data();
+        m_fx->windows << window.data();
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Saídas por U.F."));
         QCOMPARE(window->MemoEmpresa->toPlainText(), QStringLiteral("7"));
