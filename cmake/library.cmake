@@ -12,5 +12,7 @@ target_link_libraries(karvo_reports PRIVATE
   Qt6::Widgets Qt6::Sql Qt6::PrintSupport PkgConfig::SQLITE3)
 set_target_properties(karvo_reports PROPERTIES
   CXX_VISIBILITY_PRESET hidden
-  VISIBILITY_INLINES_HIDDEN ON
-  LINK_OPTIONS "-Wl,--exclude-libs,ALL;-Wl,--no-undefined")
+  VISIBILITY_INLINES_HIDDEN ON)
+# Added to the directory's link options (the sanitizer build's among them), not
+# in their place.
+target_link_options(karvo_reports PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
