@@ -65,7 +65,13 @@ TF_ConsultaCFOPs::TF_ConsultaCFOPs(QWidget *parent)
     });
 }
 
-TF_ConsultaCFOPs::~TF_ConsultaCFOPs() = default;
+TF_ConsultaCFOPs::~TF_ConsultaCFOPs()
+{
+    // The grid's models go with the widget's children, after this class is
+    // gone: their last reset must not reach the handler above.
+    if (DS_CFOPs)
+        QObject::disconnect(DS_CFOPs, nullptr, this, nullptr);
+}
 
 QString TF_ConsultaCFOPs::selectedCodes() const
 {
