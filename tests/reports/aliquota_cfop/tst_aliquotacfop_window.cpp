@@ -85,13 +85,12 @@ class TestAliquotaCfopWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<reporttest::ReportFixture> m_fx;
-    QList<QPointer<Form>> m_windows;
     QTemporaryDir m_dir;
 
     TF_AliquotaCFOPEntradaSaida *make()
     {
         auto *w = Form::create<TF_AliquotaCFOPEntradaSaida>();
-        m_windows << w;
+        m_fx->windows << w;
         formtest::showActive(w);
         return w;
     }
@@ -141,12 +140,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (const QPointer<Form> &w : std::as_const(m_windows))
-            delete w.data();
-        m_windows.clear();
         Form::setModalDriver({});
-        m_fx->errors.clear();
-        reporttest::ReportFixture::takeMessages();
+        m_fx->cleanUp();
         setLogo(QVariant());
     }
 
@@ -449,7 +444,7 @@ private Q_SLOTS:
         karvo::launchReportWindow(QStringLiteral("Ex_F_AliquotaCFOPEntradaSaida"), false);
         QPointer<TF_AliquotaCFOPEntradaSaida> window = F_AliquotaCFOPEntradaSaida;
         QVERIFY(window);
-        m_windows << window.data();
+        m_fx->windows << window.data();
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Alíquota CFOP (Entrada/Saida)"));
         QCOMPARE(window->MemoEmpresa->toPlainText(), QStringLiteral("7"));

@@ -59,13 +59,12 @@ class TestApuracaoEntradaWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<reporttest::ReportFixture> m_fx;
-    QList<QPointer<Form>> m_windows;
     QTemporaryDir m_dir;
 
     TF_Rel_Apuracao_Icms *make()
     {
         auto *w = Form::create<TF_Rel_Apuracao_Icms>();
-        m_windows << w;
+        m_fx->windows << w;
         formtest::showActive(w);
         return w;
     }
@@ -115,12 +114,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (const QPointer<Form> &w : std::as_const(m_windows))
-            delete w.data();
-        m_windows.clear();
         Form::setModalDriver({});
-        m_fx->errors.clear();
-        reporttest::ReportFixture::takeMessages();
+        m_fx->cleanUp();
     }
 
     void cleanupTestCase() { m_fx.reset(); }
