@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "hostsession_loader.h"
+#include "hosttexts.h"
 
 #include "lookup/consultacfops/consultacfops.h"
 #include "lookup/pesquisacategoria/pesquisacategoria.h"
@@ -12,6 +13,8 @@
 #include "lookup/pesquisaglobal2/pesquisaglobal2.h"
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
+#include "platform/app/language.h"
+#include "platform/app/usermessage.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/forms/form.h"
@@ -53,15 +56,20 @@ const MenuEntry kMenu[] = {
 };
 
 // Calls a window export; the exports catch nothing, so the host reports what
-// escapes them.
-bool callExport(const LoadedLibrary &library, const char *name, bool modal, QWidget *parent)
+// escapes them: what the user can do, and the library's text for support.
+bool callExport(const LoadedLibrary &library, const MenuEntry &entry, bool modal, QWidget *parent)
 {
+    const char *name = entry.exportName;
     try {
         library.function<WindowExport>(name)(0, modal ? 1 : 0);
         return true;
     } catch (const std::exception &e) {
         if (parent)
-            QMessageBox::critical(parent, QStringLiteral("karvo-host"), QString::fromUtf8(e.what()));
+            QMessageBox::critical(parent, QStringLiteral("karvo-host"),
+                                  hostText("O relatório \"%1\" não pôde ser aberto. Confira se a instalação do "
+                                           "módulo fiscal está completa; se o erro persistir, informe o suporte técnico.")
+                                          .arg(hostText(entry.caption))
+                                      + u'\n' + karvo::forSupport(QString::fromUtf8(e.what())));
         else
             std::fprintf(stderr, "karvo-host: %s\n", e.what());
         return false;
@@ -101,23 +109,22 @@ public:
     DialogsWindow(quintptr sessionHandle) : m_dataBase(QStringLiteral("Data_Base"), this)
     {
         setObjectName(QStringLiteral("F_Dialogos"));
-        setWindowTitle(QStringLiteral("Diálogos"));
+        setWindowTitle(hostText("Diálogos"));
         m_dataBase.attach(sessionHandle);
-        // The host's own exception handler: the raw text in a box.
+        // The host's own exception handler: the failure in a box, worded for
+        // the user as the library words it.
         karvo::app()->setOnException([this](QObject *, const std::exception &error) {
-            const auto *known = dynamic_cast<const karvo::Exception *>(&error);
-            QMessageBox::critical(this, QStringLiteral("karvo-host"),
-                                  known ? known->message() : QString::fromUtf8(error.what()));
+            QMessageBox::critical(this, QStringLiteral("karvo-host"), karvo::userMessage(error));
         });
 
         auto *grid = new QGridLayout(this);
         int row = 0;
         m_categoria = new QComboBox(this);
-        m_categoria->addItems({QStringLiteral("0 - Nota de entrada"), QStringLiteral("1 - Pedido de venda")});
+        m_categoria->addItems({hostText("0 - Nota de entrada"), hostText("1 - Pedido de venda")});
         MemoCategorias = new QPlainTextEdit(this);
         MemoCategorias->setObjectName(QStringLiteral("MemoCategorias"));
         MemoCategorias->setFixedHeight(60);
-        grid->addWidget(new QLabel(QStringLiteral("Categorias:"), this), row, 0);
+        grid->addWidget(new QLabel(hostText("Categorias:"), this), row, 0);
         grid->addWidget(m_categoria, row, 1);
         grid->addWidget(button(0), row++, 2);
         grid->addWidget(MemoCategorias, row++, 1, 1, 2);
@@ -129,12 +136,12 @@ public:
         grid->addWidget(button(1), row++, 2);
 
         m_pesquisa2 = new QLabel(this);
-        grid->addWidget(new QLabel(QStringLiteral("Empresa:"), this), row, 0);
+        grid->addWidget(new QLabel(hostText("Empresa:"), this), row, 0);
         grid->addWidget(m_pesquisa2, row, 1);
         grid->addWidget(button(2), row++, 2);
 
         m_pesquisa = new QLabel(this);
-        grid->addWidget(new QLabel(QStringLiteral("Natureza:"), this), row, 0);
+        grid->addWidget(new QLabel(hostText("Natureza:"), this), row, 0);
         grid->addWidget(m_pesquisa, row, 1);
         grid->addWidget(button(3), row++, 2);
 
@@ -155,7 +162,7 @@ public:
                     QStringLiteral("select codigo_empresa \"Empresa\", razao_social \"Razão Social\", uf \"UF\" "
                                    "from karvo_fis.empresa"),
                     1, 2, 1, TF_PesquisaGlobal2::pgWordSearch);
-                m_pesquisa2->setText(code.isNull() ? QStringLiteral("(nenhuma)") : code.toString());
+                m_pesquisa2->setText(code.isNull() ? hostText("(nenhuma)") : code.toString());
             } else if (name == QLatin1String("pesquisaglobal")) {
                 m_older->Query->close();
                 m_older->Query->setSqlText(QStringLiteral(
@@ -164,7 +171,7 @@ public:
                 m_older->ResultField = 1;
                 m_older->WordSearch = true;
                 const QVariant code = m_older->Open();
-                m_pesquisa->setText(code.isNull() ? QStringLiteral("(nenhuma)")
+                m_pesquisa->setText(code.isNull() ? hostText("(nenhuma)")
                                                   : code.toString() + QStringLiteral(" - ")
                                                         + m_older->GetResults(2).toString());
             }
@@ -178,7 +185,7 @@ private:
     QPushButton *button(int dialog)
     {
         const MenuEntry &entry = kDialogs[dialog];
-        auto *b = new QPushButton(QString::fromUtf8(entry.caption), this);
+        auto *b = new QPushButton(hostText(entry.caption), this);
         b->setObjectName(QString::fromLatin1(entry.exportName));
         const QString name = QString::fromLatin1(entry.exportName);
         QObject::connect(b, &QPushButton::clicked, this, [this, name] { openDialog(name); });
@@ -216,7 +223,7 @@ int cmdGui(int argc, char **argv)
                                   QStringLiteral("Open this report window (modeless) instead of the menu."),
                                   QStringLiteral("EXPORT"));
     const QCommandLineOption print(QStringLiteral("print-controls"),
-                                   QStringLiteral("With --open: print the captions of the window's buttons and quit."));
+                                   QStringLiteral("Print the captions of the buttons of the menu, or of the window of --open, and quit."));
     const QCommandLineOption dialog(
         QStringLiteral("dialog"),
         QStringLiteral("Open the Diálogos window and in it this dialog: categoria, cfops, pesquisaglobal2, pesquisaglobal."),
@@ -235,6 +242,12 @@ int cmdGui(int argc, char **argv)
     options.language = parser.value(language).toInt();
     options.company = parser.value(company).toDouble();
 
+    // The host's texts, and Qt's own in its dialogs, follow the language it
+    // hands over to the library.
+    karvo::LanguageDispatcher hostLanguage;
+    hostLanguage.setActiveLanguage(options.language);
+    karvo::LanguageDispatcher::setCurrent(&hostLanguage);
+
     std::unique_ptr<LoadedLibrary> library;
     try {
         library = std::make_unique<LoadedLibrary>(options);
@@ -245,7 +258,7 @@ int cmdGui(int argc, char **argv)
 
     if (parser.isSet(open)) {
         const QByteArray name = parser.value(open).toUtf8();
-        if (!callExport(*library, name.constData(), false, nullptr))
+        if (!callExport(*library, MenuEntry{name.constData(), name.constData()}, false, nullptr))
             return 1;
         if (parser.isSet(print)) {
             QApplication::processEvents();
@@ -257,32 +270,39 @@ int cmdGui(int argc, char **argv)
 
     QWidget menu;
     menu.setObjectName(QStringLiteral("karvo_host_menu"));
-    menu.setWindowTitle(QStringLiteral("Karvo - Livros Fiscais"));
+    menu.setWindowTitle(hostText("Karvo - Livros Fiscais"));
     auto *layout = new QVBoxLayout(&menu);
-    layout->addWidget(new QLabel(QStringLiteral("Relatórios ICMS/IPI"), &menu));
-    auto *modal = new QCheckBox(QStringLiteral("Abrir em modo modal"), &menu);
+    layout->addWidget(new QLabel(hostText("Relatórios ICMS/IPI"), &menu));
+    auto *modal = new QCheckBox(hostText("Abrir em modo modal"), &menu);
     modal->setChecked(true);
     for (const MenuEntry &entry : kMenu) {
-        auto *button = new QPushButton(QString::fromUtf8(entry.caption), &menu);
+        auto *button = new QPushButton(hostText(entry.caption), &menu);
         button->setObjectName(QString::fromLatin1(entry.exportName));
         QObject::connect(button, &QPushButton::clicked, &menu, [&, entry] {
-            callExport(*library, entry.exportName, modal->isChecked(), &menu);
+            callExport(*library, entry, modal->isChecked(), &menu);
         });
         layout->addWidget(button);
     }
     layout->addWidget(modal);
     auto dialogs = std::make_unique<DialogsWindow>(library->session().handle());
-    auto *tryDialogs = new QPushButton(QStringLiteral("Diálogos..."), &menu);
+    auto *tryDialogs = new QPushButton(hostText("Diálogos..."), &menu);
     tryDialogs->setObjectName(QStringLiteral("Dialogos"));
     QObject::connect(tryDialogs, &QPushButton::clicked, &menu, [&] {
         dialogs->show();
         dialogs->raise();
     });
     layout->addWidget(tryDialogs);
-    auto *quit = new QPushButton(QStringLiteral("Sair"), &menu);
+    auto *quit = new QPushButton(hostText("Sair"), &menu);
     QObject::connect(quit, &QPushButton::clicked, &app, &QApplication::quit);
     layout->addWidget(quit);
     menu.show();
+    if (parser.isSet(print)) {
+        QApplication::processEvents();
+        printControls();
+        dialogs.reset();
+        library->libExit();
+        return 0;
+    }
     if (parser.isSet(dialog)) {
         const QString name = parser.value(dialog);
         dialogs->show();

@@ -22,7 +22,7 @@ const Command kCommands[] = {
     {"sql", karvo::hostapp::cmdSql, "sql --db PATH [--csv] [--company N] \"STATEMENT\""},
     {"import", karvo::hostapp::cmdImport, "import --db PATH DIR"},
     {"gui", karvo::hostapp::cmdGui,
-     "gui --db PATH [--lib PATH] [--language N] [--company N] [--open EXPORT [--print-controls]]"},
+     "gui --db PATH [--lib PATH] [--language N] [--company N] [--open EXPORT] [--print-controls]"},
     {"render", karvo::hostapp::cmdRender,
      "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--xlsx FILE.xlsx] "
      "[--company N] [--language N] "

@@ -4,6 +4,7 @@
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
 #include "platform/app/messages.h"
+#include "platform/app/usermessage.h"
 #include "platform/db/query.h"
 #include "ui_tf_erro.h"
 
@@ -50,13 +51,6 @@ void runBlock(const QString &text)
     karvo::Query q(kDataBase);
     q.setSqlText(text);
     q.execSql();
-}
-
-QString messageOf(const std::exception &error)
-{
-    if (const auto *e = dynamic_cast<const karvo::Exception *>(&error))
-        return e->message();
-    return QString::fromUtf8(error.what());
 }
 
 // Background of the box: white, a light band at the top, a thin navy frame.
@@ -130,11 +124,10 @@ TF_Erro::~TF_Erro()
 
 void TF_Erro::Translate(QObject *, const std::exception &E)
 {
-    const QString message = messageOf(E);
-    if (message.contains(kAccountingMarker, Qt::CaseSensitive))
+    if (karvo::errorText(E).contains(kAccountingMarker, Qt::CaseSensitive))
         translateAccountingError();
     else
-        translateMessage(message);
+        translateMessage(E);
 }
 
 void TF_Erro::translateAccountingError()
@@ -168,16 +161,25 @@ void TF_Erro::translateAccountingError()
     cleanUp();
 }
 
-void TF_Erro::translateMessage(const QString &message)
+void TF_Erro::translateMessage(const std::exception &error)
 {
+    const QString message = karvo::errorText(error);
     sMensagemTecnica = message;
+    QString shown;
     {
         karvo::Query q(kDataBase, this);
         q.setSql({QStringLiteral("select karvo.pkg_erro.mensagem_erro(:1) mensagem from dual")});
         q.paramByName(QStringLiteral("1")).setAsString(message);
         q.open();
-        Memo1->setPlainText(q.fieldByName(QStringLiteral("mensagem")).asString());
+        shown = q.fieldByName(QStringLiteral("mensagem")).asString();
     }
+    // A failure of the database or report engine: the catalogue knows at best
+    // its Oracle code, in the host's language and without a way out; the user
+    // reads what happened and what to do in the session's language, and the
+    // details for support on a second line.
+    if (karvo::hasUserWording(error))
+        shown = karvo::userMessage(error);
+    Memo1->setPlainText(shown);
     Memo1->setFocus();
     showModal();
 }
@@ -222,6 +224,6 @@ void installErrorTranslation()
         if (F_Erro && dynamic_cast<const karvo::Exception *>(&error))
             F_Erro->Translate(sender, error);
         else
-            karvo::showMessage(messageOf(error));
+            karvo::showMessage(karvo::userMessage(error));
     });
 }

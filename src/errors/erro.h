@@ -12,6 +12,10 @@
 // from the context menu of the text. An error of the host's online accounting
 // (its text holds "CTB_ONLINE") lists the recorded accounting inconsistencies
 // instead (TF_ProcessarContabilizacaoInconsistencia) and shows no message.
+// A failure of the database or report engine (an exception whose kind is not
+// General) is shown in the user's wording of its kind, in the session's
+// language, with the details for support on a second line (usermessage.h); the
+// catalogue is still asked, and a failure to ask it still propagates.
 
 #include "platform/forms/form.h"
 
@@ -59,7 +63,7 @@ public Q_SLOTS:
 
 private:
     void translateAccountingError();
-    void translateMessage(const QString &message);
+    void translateMessage(const std::exception &error);
 
     std::unique_ptr<Ui::TF_Erro> ui;
 };

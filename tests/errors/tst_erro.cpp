@@ -4,12 +4,15 @@
 
 #include "errors/erro.h"
 #include "errors/processarcontabilizacaoinconsistencia.h"
+#include "errors/querypipeline.h"
 #include "errorsfixture.h"
 
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
+#include "platform/app/language.h"
 #include "platform/app/messages.h"
 #include "platform/db/querymodel.h"
+#include "platform/report/report.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -186,25 +189,32 @@ private Q_SLOTS:
 
         QCOMPARE(log.windows, (QStringList{QStringLiteral("TF_Erro"),
                                            QStringLiteral("TF_ProcessarContabilizacaoInconsistencia")}));
-        QVERIFY2(nestedMessage.startsWith(QStringLiteral("Falha: ORA-00942")), qPrintable(nestedMessage));
+        // The engine's failure, worded for the user, with the Oracle text for support.
+        QVERIFY2(nestedMessage.contains(QStringLiteral("\nPara o suporte técnico: ")), qPrintable(nestedMessage));
+        QVERIFY2(nestedMessage.contains(QStringLiteral("ORA-00942")), qPrintable(nestedMessage));
         QCOMPARE(fx->column(QStringLiteral("SELECT NOME FROM KARVO_FIS.CHAMADA ORDER BY N")),
                  (QStringList{QStringLiteral("GRAVA"), QStringLiteral("ZERA")}));
         QCOMPARE(fx->count(QStringLiteral("KARVO_FIS.INCONSISTENCIA_CONTABILIZACAO")), 0);
     }
 
-    // Anything without the exact marker is translated and shown.
+    // Anything without the exact marker is translated by the catalogue and
+    // shown: the windows' own failures, and the host's application errors
+    // (ORA-20000 to ORA-20999), whose text is meant for the user.
     void ordinaryError_data()
     {
         QTest::addColumn<QString>("message");
-        QTest::newRow("database error") << QStringLiteral("ORA-00001: unique constraint (KARVO.PK) violated");
-        QTest::newRow("marker in lower case") << QStringLiteral("ORA-20100: ctb_online - lote rejeitado");
-        QTest::newRow("marker in mixed case") << QStringLiteral("Ctb_Online");
-        QTest::newRow("quotes and colons") << QStringLiteral("Campo 'X': valor :1 inválido");
+        QTest::addColumn<bool>("database");
+        QTest::newRow("Oracle text in a window's failure")
+            << QStringLiteral("ORA-00001: unique constraint (KARVO.PK) violated") << false;
+        QTest::newRow("marker in lower case") << QStringLiteral("ORA-20100: ctb_online - lote rejeitado") << true;
+        QTest::newRow("marker in mixed case") << QStringLiteral("Ctb_Online") << false;
+        QTest::newRow("quotes and colons") << QStringLiteral("Campo 'X': valor :1 inválido") << false;
     }
 
     void ordinaryError()
     {
         QFETCH(QString, message);
+        QFETCH(bool, database);
         QString memoWhileShown;
         bool memoHasFocus = false;
         ModalLog log([&](Form *shown) {
@@ -213,7 +223,10 @@ private Q_SLOTS:
             F_Erro->clickControl(QStringLiteral("SpeedButton1"));
         });
 
-        karvo::app()->handleException(this, karvo::EDatabaseError(message));
+        if (database)
+            karvo::app()->handleException(this, karvo::EDatabaseError(message));
+        else
+            karvo::app()->handleException(this, karvo::Exception(message));
 
         QCOMPARE(log.windows, QStringList{QStringLiteral("TF_Erro")});
         QCOMPARE(memoWhileShown, QStringLiteral("Falha: ") + message);
@@ -223,6 +236,80 @@ private Q_SLOTS:
         QVERIFY(!F_Erro->isVisible());
         // The accounting package is left alone.
         QCOMPARE(fx->count(QStringLiteral("KARVO_FIS.CHAMADA")), 0);
+    }
+
+    // Failures of the database engine and of the report engine, raised for
+    // real, reach the window in the session's language: what the user can do,
+    // then the names of the parts (and the Oracle text) for support; the raw
+    // text stays the technical message.
+    void engineFailuresInSessionLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("databaseWording");
+        QTest::addColumn<QString>("reportWording");
+        QTest::addColumn<QString>("support");
+        QTest::newRow("pt") << 1 << "Não foi possível obter os dados" << "O relatório não pôde ser montado"
+                            << "Para o suporte técnico: ";
+        QTest::newRow("es") << 2 << "No fue posible obtener los datos" << "No fue posible montar el informe"
+                            << "Para el soporte técnico: ";
+        QTest::newRow("en") << 3 << "The data could not be read" << "The report could not be built"
+                            << "For support: ";
+    }
+
+    void engineFailuresInSessionLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, databaseWording);
+        QFETCH(QString, reportWording);
+        QFETCH(QString, support);
+
+        karvo::LanguageDispatcher dispatcher;
+        QVERIFY(dispatcher.setActiveLanguage(language));
+        karvo::LanguageDispatcher::setCurrent(&dispatcher);
+        QStringList memos;
+        ModalLog log([&](Form *) {
+            memos << F_Erro->Memo1->toPlainText();
+            F_Erro->clickControl(QStringLiteral("SpeedButton1"));
+        });
+        const auto handled = [this](const std::function<void()> &action) {
+            try {
+                action();
+            } catch (...) {
+                karvo::app()->handleCurrentException(this);
+            }
+        };
+
+        karvo::Query geral(QStringLiteral("Data_Base"));
+        geral.setObjectName(QStringLiteral("Q_Geral"));
+        geral.setSqlText(QStringLiteral("select * from karvo_fis.v_nota_entrada_icms"));
+        handled([&] { geral.open(); });
+        const QString databaseText = F_Erro->sMensagemTecnica;
+
+        // A layout that prints a field its pipeline's query does not select.
+        karvo::Query empresa(QStringLiteral("Data_Base"));
+        empresa.setSqlText(QStringLiteral("select codigo_empresa from karvo_fis.empresa"));
+        empresa.open();
+        karvo::report::QueryPipeline pipeline(&empresa);
+        const auto report = karvo::report::Report::fromXml(R"(<report name="RB_Natureza" pipeline="Q_Empresa">
+              <detail name="ppDetailBand1" height="5">
+                <dbText name="ppDBText1" field="RAZAO_SOCIAL" left="0" top="0" width="40" height="4"/>
+              </detail>
+            </report>)");
+        report->setPipeline(QStringLiteral("Q_Empresa"), &pipeline);
+        handled([&] { report->generate(); });
+        const QString reportText = F_Erro->sMensagemTecnica;
+        karvo::LanguageDispatcher::setCurrent(nullptr);
+
+        QCOMPARE(memos.size(), 2);
+        QVERIFY2(databaseText.startsWith(QStringLiteral("ORA-00942")), qPrintable(databaseText));
+        QCOMPARE(memos[0].split(u'\n').size(), 2);
+        QVERIFY2(memos[0].startsWith(databaseWording), qPrintable(memos[0]));
+        QCOMPARE(memos[0].section(u'\n', 1), support + QStringLiteral("Q_Geral: ") + databaseText);
+
+        QCOMPARE(reportText, QStringLiteral("Report 'RB_Natureza': field 'RAZAO_SOCIAL' is not in pipeline 'Q_Empresa'"));
+        QCOMPARE(memos[1].split(u'\n').size(), 2);
+        QVERIFY2(memos[1].startsWith(reportWording), qPrintable(memos[1]));
+        QCOMPARE(memos[1].section(u'\n', 1), support + QStringLiteral("RB_Natureza, Q_Empresa, RAZAO_SOCIAL"));
     }
 
     // An exception that is not the platform's own is not translated: the
@@ -307,7 +394,7 @@ private Q_SLOTS:
         const QList<karvo::MessageRecord> &boxes = karvo::MessageService::log();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().type, karvo::MsgType::Plain);
-        QVERIFY2(boxes.first().text.startsWith(QStringLiteral("ORA-00942")),
+        QVERIFY2(boxes.first().text.contains(QStringLiteral("\nPara o suporte técnico: ORA-00942")),
                  qPrintable(boxes.first().text));
     }
 

@@ -1,5 +1,5 @@
 // karvo-host as the ERP: the language it hands over decides the captions of
-// the report windows' buttons.
+// the report windows' buttons and of its own menu.
 
 #include "hostdb/hostdb.h"
 
@@ -37,20 +37,56 @@ private Q_SLOTS:
     {
         QFETCH(int, language);
         QFETCH(QStringList, expected);
+        const QString out = printControls(language, {QStringLiteral("--open"),
+                                                     QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF")});
+        for (const QString &line : expected)
+            QVERIFY2(out.contains(QStringLiteral("TF_Rel_Detalhamento_Saida_UF.") + line), qPrintable(out));
+    }
+
+    void menu_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("portuguese") << 1
+                                    << QStringList{"Ex_F_Rel_Apuracao_ICMS=Apuração ICMS/IPI - Entradas",
+                                                   "Ex_F_Rel_Detalhamento_Saida_UF=Saídas por U.F.",
+                                                   "Dialogos=Diálogos..."};
+        QTest::newRow("spanish") << 2
+                                 << QStringList{"Ex_F_Rel_Apuracao_ICMS=Apuración ICMS/IPI - Entradas",
+                                                "Ex_F_Rel_Detalhamento_Saida_UF=Salidas por estado (U.F.)",
+                                                "Dialogos=Diálogos..."};
+        QTest::newRow("english") << 3
+                                 << QStringList{"Ex_F_Rel_Apuracao_ICMS=ICMS/IPI assessment - Entries",
+                                                "Ex_F_Rel_Detalhamento_Saida_UF=Exits by state (UF)",
+                                                "Dialogos=Dialogs..."};
+    }
+    void menu()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, expected);
+        const QString out = printControls(language, {});
+        for (const QString &line : expected)
+            QVERIFY2(out.contains(QStringLiteral("karvo_host_menu.") + line), qPrintable(out));
+    }
+
+private:
+    // The captions karvo-host gui prints for the window it opens.
+    QString printControls(int language, const QStringList &arguments)
+    {
         QProcess host;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KARVO_CONFIG"), QStringLiteral("/nonexistent/karvo-reports.conf"));
         host.setProcessEnvironment(env);
         host.start(QStringLiteral(KARVO_HOST_PATH),
-                   {QStringLiteral("gui"), QStringLiteral("--db"), db, QStringLiteral("--language"),
-                    QString::number(language), QStringLiteral("--open"),
-                    QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF"), QStringLiteral("--print-controls")});
-        QVERIFY(host.waitForFinished(60000));
-        const QString out = QString::fromUtf8(host.readAllStandardOutput());
-        QVERIFY2(host.exitCode() == 0, qPrintable(QString::fromUtf8(host.readAllStandardError())));
-        for (const QString &line : expected)
-            QVERIFY2(out.contains(QStringLiteral("TF_Rel_Detalhamento_Saida_UF.") + line), qPrintable(out));
+                   QStringList{QStringLiteral("gui"), QStringLiteral("--db"), db, QStringLiteral("--language"),
+                               QString::number(language), QStringLiteral("--print-controls")}
+                       + arguments);
+        if (!host.waitForFinished(60000))
+            return QStringLiteral("(karvo-host did not finish)");
+        if (host.exitCode() != 0)
+            return QStringLiteral("(karvo-host failed) ") + QString::fromUtf8(host.readAllStandardError());
+        return QString::fromUtf8(host.readAllStandardOutput());
     }
 };
 

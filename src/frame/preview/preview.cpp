@@ -170,7 +170,8 @@ void TF_Preview::NumEdit1Exit(QObject *)
     bool ok = false;
     const int page = text.toInt(&ok);
     if (!ok)
-        throw karvo::Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw karvo::Exception(karvo::ErrorKind::InvalidValue,
+                               QStringLiteral("'%1' is not a valid integer value").arg(text));
     ui->ppViewer1->gotoPage(page);
 }
 

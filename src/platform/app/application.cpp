@@ -2,6 +2,7 @@
 
 #include "exception.h"
 #include "messages.h"
+#include "usermessage.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -18,17 +19,11 @@ QPointer<Application> &theInstance()
     return instance;
 }
 
-QString textOf(const std::exception &error)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&error))
-        return e->message();
-    return QString::fromUtf8(error.what());
-}
-
-// The platform's default display of an exception: its raw text in the plain box.
+// The platform's default display of an exception: the plain box, with the
+// user's wording of a failure of the platform's machinery, else the raw text.
 void showDefault(const std::exception &error)
 {
-    showMessage(textOf(error));
+    showMessage(userMessage(error));
 }
 
 bool canSetCursor()

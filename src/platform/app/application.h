@@ -27,7 +27,8 @@ public:
     const ExceptionHandler &onException() const;
 
     // Routes one exception: EAbort is swallowed; with a handler installed it gets
-    // the exception; otherwise the raw text is shown in a plain message box.
+    // the exception; otherwise a plain message box shows it (userMessage(): the
+    // raw text, or the wording of a failure of the platform's machinery).
     // Exceptions raised by the handler itself are shown by the default routine.
     void handleException(QObject *sender, const std::exception &error);
     // Same for the current exception (call from a catch block).

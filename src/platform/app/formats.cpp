@@ -644,7 +644,8 @@ double strToFloat(const QString &text)
 {
     double value = 0;
     if (!tryStrToFloat(text, value))
-        throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw Exception(ErrorKind::InvalidValue,
+                        QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return value;
 }
 

@@ -171,14 +171,17 @@ void Database::open()
 
     const QString server = paramValue(QStringLiteral("SERVER NAME")).trimmed();
     if (server.isEmpty())
-        throw EDatabaseError(QStringLiteral("Unable to connect database '%1': no SERVER NAME given")
+        throw EDatabaseError(ErrorKind::DatabaseConnection,
+                             QStringLiteral("Unable to connect database '%1': no SERVER NAME given")
                                  .arg(m_databaseName));
     if (!QSqlDatabase::isDriverAvailable(m_driverName))
-        throw EDatabaseError(QStringLiteral("Database driver '%1' is not available").arg(m_driverName));
+        throw EDatabaseError(ErrorKind::DatabaseConnection,
+                             QStringLiteral("Database driver '%1' is not available").arg(m_driverName));
     const bool sqlite = m_driverName == kSqlite;
     // SQLite would quietly create a new empty file; the host database must exist.
     if (sqlite && server != QLatin1String(":memory:") && !QFileInfo::exists(server))
-        throw EDatabaseError(QStringLiteral("Unable to open database file '%1'").arg(server));
+        throw EDatabaseError(ErrorKind::DatabaseConnection,
+                             QStringLiteral("Unable to open database file '%1'").arg(server));
 
     const QString name = nextConnectionName();
     QString failure;
@@ -192,7 +195,8 @@ void Database::open()
     }
     if (!failure.isNull()) {
         QSqlDatabase::removeDatabase(name);
-        throw EDatabaseError(QStringLiteral("Unable to connect to '%1': %2").arg(server, failure));
+        throw EDatabaseError(ErrorKind::DatabaseConnection,
+                             QStringLiteral("Unable to connect to '%1': %2").arg(server, failure));
     }
     if (sqlite) {
         try {
@@ -219,7 +223,7 @@ void Database::attach(quintptr handle)
                                  .arg(m_databaseName));
     const QString name = HostSession::connectionNameOf(handle);
     if (name.isEmpty() || !QSqlDatabase::database(name, false).isOpen())
-        throw EDatabaseError(QStringLiteral("Invalid database handle"));
+        throw EDatabaseError(ErrorKind::DatabaseConnection, QStringLiteral("Invalid database handle"));
     m_handle = handle;
     m_state = State::Attached;
     Q_EMIT connectedChanged(true);
@@ -268,11 +272,12 @@ QSqlDatabase Database::connection() const
         const QString name = HostSession::connectionNameOf(m_handle);
         const QSqlDatabase db = QSqlDatabase::database(name, false);
         if (name.isEmpty() || !db.isOpen())
-            throw EDatabaseError(QStringLiteral("Invalid database handle"));
+            throw EDatabaseError(ErrorKind::DatabaseConnection, QStringLiteral("Invalid database handle"));
         return db;
     }
     }
-    throw EDatabaseError(QStringLiteral("Database '%1' is not connected").arg(m_databaseName));
+    throw EDatabaseError(ErrorKind::DatabaseConnection,
+                         QStringLiteral("Database '%1' is not connected").arg(m_databaseName));
 }
 
 QSqlQuery Database::execute(const QString &statement, const sql::Params &params)

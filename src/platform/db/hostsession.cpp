@@ -56,7 +56,8 @@ QString nextConnectionName()
 std::unique_ptr<HostSession> HostSession::open(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
-        throw EDatabaseError(QStringLiteral("Unable to open database file '%1'").arg(path));
+        throw EDatabaseError(ErrorKind::DatabaseConnection,
+                             QStringLiteral("Unable to open database file '%1'").arg(path));
 
     const QString name = nextConnectionName();
     {
@@ -66,7 +67,8 @@ std::unique_ptr<HostSession> HostSession::open(const QString &path)
             const QString text = db.lastError().text();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
-            throw EDatabaseError(QStringLiteral("Unable to open database file '%1': %2").arg(path, text));
+            throw EDatabaseError(ErrorKind::DatabaseConnection,
+                                 QStringLiteral("Unable to open database file '%1': %2").arg(path, text));
         }
     }
     try {

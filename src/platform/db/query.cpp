@@ -449,8 +449,13 @@ void Query::open()
         throw EDatabaseError(QStringLiteral("No SQL statement available"));
     Database *db = resolveDatabase();
     const sql::Params params = boundParams();
-    QSqlQuery result = db->execute(sqlText(), params);
-    readRows(result);
+    try {
+        QSqlQuery result = db->execute(sqlText(), params);
+        readRows(result);
+    } catch (Exception &failure) {
+        failure.addComponent(objectName());
+        throw;
+    }
 
     m_active = true;
     m_openOn = db;
@@ -564,9 +569,14 @@ int Query::execSql()
         throw EDatabaseError(QStringLiteral("No SQL statement available"));
     close();
     Database *db = resolveDatabase();
-    QSqlQuery result = db->execute(sqlText(), boundParams());
-    m_rowsAffected = result.numRowsAffected();
-    result.finish();
+    try {
+        QSqlQuery result = db->execute(sqlText(), boundParams());
+        m_rowsAffected = result.numRowsAffected();
+        result.finish();
+    } catch (Exception &failure) {
+        failure.addComponent(objectName());
+        throw;
+    }
     return m_rowsAffected;
 }
 

@@ -115,7 +115,8 @@ public:
 private:
     [[noreturn]] void fail(qint64 line, const QString &problem) const
     {
-        throw Exception(QStringLiteral("%1:%2: %3").arg(m_source).arg(line).arg(problem));
+        throw Exception(ErrorKind::ReportLayout, QStringLiteral("%1:%2: %3").arg(m_source).arg(line).arg(problem),
+                        {m_source});
     }
 
     void checkAttrs(const Node &n, const QSet<QString> &allowed) const
@@ -369,7 +370,8 @@ void readLayout(Report &report, const QByteArray &xml, const QString &source)
     Reader reader(source);
     const auto root = reader.parse(xml);
     if (root->tag != QLatin1String("report"))
-        throw Exception(QStringLiteral("%1:%2: the root element must be <report>").arg(source).arg(root->line));
+        throw Exception(ErrorKind::ReportLayout,
+                        QStringLiteral("%1:%2: the root element must be <report>").arg(source).arg(root->line), {source});
     reader.buildReport(report, *root, false);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 [[noreturn]] void fail(const QString &problem)
 {
-    throw Exception(QStringLiteral("Cannot write the PDF document: %1").arg(problem));
+    throw Exception(ErrorKind::ReportOutput, QStringLiteral("Cannot write the PDF document: %1").arg(problem));
 }
 
 // Qt's hash tables get the deterministic seed while the writer runs (the
@@ -303,10 +303,10 @@ void writePdfPages(const QString &path, const QList<Page> &pages, const PdfMetad
     // work; the file appears only once it is complete.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot write the PDF file '%1'").arg(path));
+        throw Exception(ErrorKind::ReportOutput, QStringLiteral("Cannot write the PDF file '%1'").arg(path), {path});
     const QByteArray document = pdfDocument(pages, metadata);
     if (file.write(document) != document.size() || !file.commit())
-        throw Exception(QStringLiteral("Cannot write the PDF file '%1'").arg(path));
+        throw Exception(ErrorKind::ReportOutput, QStringLiteral("Cannot write the PDF file '%1'").arg(path), {path});
 }
 
 } // namespace karvo::report

@@ -175,7 +175,9 @@ RowSet Production::readRows(Report *report)
     }
     DataPipeline *p = m_top->pipeline(name);
     if (!p)
-        throw Exception(QStringLiteral("Report '%1': no data pipeline named '%2'").arg(reportName(report), name));
+        throw Exception(ErrorKind::ReportLayout,
+                        QStringLiteral("Report '%1': no data pipeline named '%2'").arg(reportName(report), name),
+                        {reportName(report), name});
     const QStringList fields = p->fieldNames();
     for (int i = 0; i < fields.size(); ++i)
         rs.columns.insert(fields[i].toUpper(), i);
@@ -207,8 +209,10 @@ QVariant Production::currentValue(const Report *report, const QString &field) co
             bool known = false;
             QVariant v = (*it)->rows.value(field, &known);
             if (!known)
-                throw Exception(QStringLiteral("Report '%1': field '%2' is not in pipeline '%3'")
-                                    .arg(reportName(report), field, report->pipelineName()));
+                throw Exception(ErrorKind::ReportLayout,
+                                QStringLiteral("Report '%1': field '%2' is not in pipeline '%3'")
+                                    .arg(reportName(report), field, report->pipelineName()),
+                                {reportName(report), report->pipelineName(), field});
             return v;
         }
     return {};
@@ -225,7 +229,9 @@ QVariant Production::fieldValue(const Report *report, const QString &pipeline, c
     // Any other pipeline: its current row as it stands.
     DataPipeline *p = m_top->pipeline(pipeline);
     if (!p)
-        throw Exception(QStringLiteral("Report '%1': no data pipeline named '%2'").arg(reportName(report), pipeline));
+        throw Exception(ErrorKind::ReportLayout,
+                        QStringLiteral("Report '%1': no data pipeline named '%2'").arg(reportName(report), pipeline),
+                        {reportName(report), pipeline});
     const QStringList names = p->fieldNames();
     // A pipeline whose data set was never opened knows no fields yet: its
     // fields print empty, as those of a pipeline standing on no row.
@@ -236,7 +242,9 @@ QVariant Production::fieldValue(const Report *report, const QString &pipeline, c
     });
     if (!known)
         throw Exception(
-            QStringLiteral("Report '%1': field '%2' is not in pipeline '%3'").arg(reportName(report), field, pipeline));
+            ErrorKind::ReportLayout,
+            QStringLiteral("Report '%1': field '%2' is not in pipeline '%3'").arg(reportName(report), field, pipeline),
+            {reportName(report), pipeline, field});
     return p->eof() ? QVariant() : p->value(field);
 }
 
@@ -283,8 +291,10 @@ void Production::printRange(Run &run, int level, int begin, int end, Sink &sink,
         bool known = false;
         const QVariant key = run.rows.value(field, &known);
         if (!known)
-            throw Exception(QStringLiteral("Report '%1': group field '%2' is not in pipeline '%3'")
-                                .arg(reportName(run.report), field, run.report->pipelineName()));
+            throw Exception(ErrorKind::ReportLayout,
+                            QStringLiteral("Report '%1': group field '%2' is not in pipeline '%3'")
+                                .arg(reportName(run.report), field, run.report->pipelineName()),
+                            {reportName(run.report), run.report->pipelineName(), field});
         int k = j + 1;
         for (; k < end; ++k) {
             run.rows.current = k;
@@ -342,9 +352,11 @@ void Production::printDetail(Run &run, int row, Sink &sink, double xOffset)
         bool known = false;
         const QVariant v = run.rows.value(c->field(), &known);
         if (!known && !run.report->pipelineName().isEmpty())
-            throw Exception(QStringLiteral("Report '%1': field '%2' of '%3' is not in pipeline '%4'")
+            throw Exception(ErrorKind::ReportLayout,
+                            QStringLiteral("Report '%1': field '%2' of '%3' is not in pipeline '%4'")
                                 .arg(reportName(run.report), c->field(), c->objectName(),
-                                     run.report->pipelineName()));
+                                     run.report->pipelineName()),
+                            {reportName(run.report), run.report->pipelineName(), c->objectName(), c->field()});
         c->accumulate(v);
     }
     emitBand(run.report->detailBand(), sink, xOffset);

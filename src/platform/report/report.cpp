@@ -81,7 +81,8 @@ std::unique_ptr<Report> Report::fromFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot read the report layout '%1': %2").arg(path, file.errorString()));
+        throw Exception(ErrorKind::ReportLayout,
+                        QStringLiteral("Cannot read the report layout '%1': %2").arg(path, file.errorString()), {path});
     return fromXml(file.readAll(), path);
 }
 
@@ -144,7 +145,9 @@ Report *Report::topLevelReport() const
 
 void Report::missing(const QString &what, const QString &name) const
 {
-    throw Exception(QStringLiteral("Report '%1' has no %2 named '%3'").arg(objectName(), what, name));
+    throw Exception(ErrorKind::ReportLayout,
+                    QStringLiteral("Report '%1' has no %2 named '%3'").arg(objectName(), what, name),
+                    {objectName(), name});
 }
 
 Band *Report::band(const QString &name) const
@@ -252,7 +255,7 @@ Device parseDevice(const QString &type)
         return Device::Printer;
     if (type.compare(QLatin1String("PDFFile"), Qt::CaseInsensitive) == 0)
         return Device::PdfFile;
-    throw Exception(QStringLiteral("Unknown report device type '%1'").arg(type));
+    throw Exception(ErrorKind::ReportOutput, QStringLiteral("Unknown report device type '%1'").arg(type));
 }
 
 QPageLayout pageLayoutOf(const PageSetup &setup)
@@ -302,7 +305,9 @@ bool Report::print()
     }
     case Device::PdfFile:
         if (m_textFileName.isEmpty())
-            throw Exception(QStringLiteral("Report '%1': no file name for the PDF file device").arg(objectName()));
+            throw Exception(ErrorKind::ReportOutput,
+                            QStringLiteral("Report '%1': no file name for the PDF file device").arg(objectName()),
+                            {objectName()});
         generate();
         writePdf(m_textFileName);
         return true;
@@ -324,7 +329,9 @@ void Report::printToDevices()
         break;
     case Device::PdfFile:
         if (m_textFileName.isEmpty())
-            throw Exception(QStringLiteral("Report '%1': no file name for the PDF file device").arg(objectName()));
+            throw Exception(ErrorKind::ReportOutput,
+                            QStringLiteral("Report '%1': no file name for the PDF file device").arg(objectName()),
+                            {objectName()});
         generate();
         writePdf(m_textFileName);
         break;
@@ -339,7 +346,8 @@ void Report::paintPages(QPrinter &printer) const
         printer.setDocName(objectName());
     QPainter painter;
     if (!painter.begin(&printer))
-        throw Exception(QStringLiteral("Cannot print the report '%1'").arg(objectName()));
+        throw Exception(ErrorKind::ReportOutput, QStringLiteral("Cannot print the report '%1'").arg(objectName()),
+                        {objectName()});
     int from = 1;
     int to = pageCount();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -350,7 +358,8 @@ void Report::paintPages(QPrinter &printer) const
     for (int n = from; n <= to; ++n) {
         if (!first && !printer.newPage()) {
             painter.end();
-            throw Exception(QStringLiteral("Cannot print the report '%1'").arg(objectName()));
+            throw Exception(ErrorKind::ReportOutput, QStringLiteral("Cannot print the report '%1'").arg(objectName()),
+                            {objectName()});
         }
         first = false;
         m_pages[n - 1].paint(painter, QPointF(0, 0), pixelsPerMm(&printer));

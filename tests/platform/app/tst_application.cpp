@@ -4,6 +4,7 @@
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
 #include "platform/app/messages.h"
+#include "platform/app/usermessage.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -79,7 +80,11 @@ void TestApplication::routing_data()
     QTest::newRow("error, handler") << int(Thrown::Error) << true << error << "";
     QTest::newRow("error, no handler") << int(Thrown::Error) << false << "" << error;
     QTest::newRow("database error, handler") << int(Thrown::DatabaseError) << true << ora << "";
-    QTest::newRow("database error, no handler") << int(Thrown::DatabaseError) << false << "" << ora;
+    // The plain box words a database failure for the user, with the Oracle
+    // text for support.
+    const QString oraWorded = userMessage(EDatabaseError(ora));
+    QVERIFY(oraWorded.endsWith(u'\n' + forSupport(ora)));
+    QTest::newRow("database error, no handler") << int(Thrown::DatabaseError) << false << "" << oraWorded;
     QTest::newRow("std error, handler") << int(Thrown::StdError) << true << "disk full" << "";
     QTest::newRow("std error, no handler") << int(Thrown::StdError) << false << "" << "disk full";
     QTest::newRow("unknown, handler") << int(Thrown::Unknown) << true << "Unknown exception" << "";
@@ -126,7 +131,9 @@ void TestApplication::failingHandlerFallsBackToDefault_data()
 {
     QTest::addColumn<int>("handlerThrows");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("handler fails") << int(Thrown::DatabaseError) << "ORA-00942: table or view does not exist";
+    QTest::newRow("handler fails")
+        << int(Thrown::DatabaseError)
+        << userMessage(EDatabaseError(QStringLiteral("ORA-00942: table or view does not exist")));
     QTest::newRow("handler aborts") << int(Thrown::Abort) << "";
 }
 

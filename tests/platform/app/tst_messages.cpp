@@ -1,8 +1,11 @@
 // Message boxes and language switching: titles and captions per language,
 // answering boxes without a user, re-captioning linked windows.
 
+#include "platform/app/application.h"
+#include "platform/app/exception.h"
 #include "platform/app/language.h"
 #include "platform/app/messages.h"
+#include "platform/app/usermessage.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -407,9 +410,15 @@ void TestMessages::qtTextsFollowCurrentDispatcher_data()
     QTest::addColumn<QString>("save");      // Qt's standard button
     QTest::addColumn<QString>("cancel");
     QTest::addColumn<QString>("errorTitle");   // the library's own message box
-    QTest::newRow("pt") << 1 << "Salvar" << "Cancelar" << "Error";
-    QTest::newRow("es") << 2 << "Guardar" << "Cancelar" << "Error";
-    QTest::newRow("en") << 3 << "Save" << "Cancel" << "Error";
+    QTest::addColumn<QString>("boxCancel");    // its Cancel button (Portuguese keeps English)
+    QTest::addColumn<QString>("failure");      // start of a database failure's wording
+    QTest::addColumn<QString>("support");      // start of its second line
+    QTest::newRow("pt") << 1 << "Salvar" << "Cancelar" << "Error" << "Cancel"
+                        << "Não foi possível obter os dados" << "Para o suporte técnico: ";
+    QTest::newRow("es") << 2 << "Guardar" << "Cancelar" << "Error" << "Cancelar"
+                        << "No fue posible obtener los datos" << "Para el soporte técnico: ";
+    QTest::newRow("en") << 3 << "Save" << "Cancel" << "Error" << "Cancel"
+                        << "The data could not be read" << "For support: ";
 }
 
 void TestMessages::qtTextsFollowCurrentDispatcher()
@@ -418,6 +427,9 @@ void TestMessages::qtTextsFollowCurrentDispatcher()
     QFETCH(QString, save);
     QFETCH(QString, cancel);
     QFETCH(QString, errorTitle);
+    QFETCH(QString, boxCancel);
+    QFETCH(QString, failure);
+    QFETCH(QString, support);
 
     LanguageDispatcher main;
     LanguageDispatcher::setCurrent(&main);
@@ -430,8 +442,18 @@ void TestMessages::qtTextsFollowCurrentDispatcher()
     QDialogButtonBox box(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
     QCOMPARE(box.button(QDialogButtonBox::Save)->text().remove(u'&'), save);
     QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove(u'&'), cancel);
-    messageDlg(QStringLiteral("texto"), MsgType::Error, ButtonsOK);
+    messageDlg(QStringLiteral("texto"), MsgType::Error, ButtonsOKCancel);
     QCOMPARE(MessageService::log().last().title, errorTitle);
+    QCOMPARE(MessageService::log().last().captions, (QStringList{QStringLiteral("OK"), boxCancel}));
+
+    // A failure of the database engine reaching the plain box: what to do in
+    // the session's language, then the Oracle text for support, intact.
+    const QString ora = QStringLiteral("ORA-00942: table or view does not exist");
+    app()->handleException(nullptr, EDatabaseError(ora));
+    const QStringList lines = MessageService::log().last().text.split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(failure), qPrintable(lines[0]));
+    QCOMPARE(lines[1], support + ora);
 
     // A dispatcher that is not the library's own leaves Qt's texts alone.
     LanguageDispatcher other;

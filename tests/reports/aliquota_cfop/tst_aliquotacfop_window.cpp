@@ -226,7 +226,7 @@ private Q_SLOTS:
              {QStringLiteral("Resumo de Entrada e Saida"), QStringLiteral("01/01/2025"), QStringLiteral("31/01/2025"),
               QStringLiteral("Alíquota"), QStringLiteral("Valor Contábil"), QStringLiteral("Base Calculo"),
               QStringLiteral("Imposto"), QStringLiteral("Isenta"), QStringLiteral("Subst."),
-              QStringLiteral("KARVO - Sistemas Corporativos"), QStringLiteral("Page 1")})
+              QStringLiteral("KARVO - Sistemas Corporativos"), QStringLiteral("Página 1")})
             QVERIFY2(text.contains(expected), qPrintable(expected + "\n" + text));
         const QStringList lines = text.split(u'\n');
         const auto lineWith = [&](const QString &pattern) {
