@@ -1,6 +1,6 @@
 #include "hosttexts.h"
 
-#include "platform/app/usermessage.h"
+#include "platform/app/language.h"
 
 #include <cstring>
 
@@ -49,15 +49,9 @@ const HostText kTexts[] = {
 
 QString hostText(const char *portuguese, int language)
 {
-    for (const HostText &t : kTexts) {
-        if (std::strcmp(t.portuguese, portuguese) != 0)
-            continue;
-        switch (language) {
-        case 2: return QString::fromUtf8(t.spanish);
-        case 3: return QString::fromUtf8(t.english);
-        default: return QString::fromUtf8(t.portuguese);
-        }
-    }
+    for (const HostText &t : kTexts)
+        if (std::strcmp(t.portuguese, portuguese) == 0)
+            return karvo::textIn(language, t.portuguese, t.spanish, t.english);
     return QString::fromUtf8(portuguese);
 }
 

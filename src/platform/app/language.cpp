@@ -191,6 +191,26 @@ QList<Translator *> LanguageDispatcher::translators() const
     return out;
 }
 
+int sessionLanguage()
+{
+    const LanguageDispatcher *dispatcher = LanguageDispatcher::current();
+    return dispatcher ? dispatcher->activeLanguage() : LanguageDispatcher::Portuguese;
+}
+
+QString textIn(int language, const char *portuguese, const char *spanish, const char *english)
+{
+    switch (language) {
+    case LanguageDispatcher::Spanish: return QString::fromUtf8(spanish);
+    case LanguageDispatcher::English: return QString::fromUtf8(english);
+    default: return QString::fromUtf8(portuguese);
+    }
+}
+
+QString sessionText(const char *portuguese, const char *spanish, const char *english)
+{
+    return textIn(sessionLanguage(), portuguese, spanish, english);
+}
+
 // --- Translator -------------------------------------------------------------
 
 Translator::Translator(QWidget *window, LanguageDispatcher *dispatcher)

@@ -84,6 +84,17 @@ private:
     QList<QPointer<Translator>> m_translators;
 };
 
+// The language of the session (1 Portuguese, 2 Spanish, 3 English): the
+// library-wide dispatcher's active language; 1 without a dispatcher.
+int sessionLanguage();
+
+// One of three texts (UTF-8) by language: 2 Spanish, 3 English, any other
+// number Portuguese. For the library's own texts that are not captions of a
+// window (messages composed in code); windows use their Translator.
+QString textIn(int language, const char *portuguese, const char *spanish, const char *english);
+// The same in the session's language.
+QString sessionText(const char *portuguese, const char *spanish, const char *english);
+
 class Translator : public QObject {
     Q_OBJECT
 public:

@@ -59,11 +59,7 @@ const Wording kWordings[] = {
 
 const Texts kSupportPrefix = {"Para o suporte técnico: ", "Para el soporte técnico: ", "For support: "};
 
-QString pick(const Texts &texts, int language)
-{
-    const int index = language >= 1 && language <= 3 ? language - 1 : 0;
-    return QString::fromUtf8(texts[size_t(index)]);
-}
+QString pick(const Texts &texts, int language) { return textIn(language, texts[0], texts[1], texts[2]); }
 
 const Wording *wordingOf(ErrorKind kind)
 {
@@ -94,12 +90,6 @@ QString supportDetail(const Exception &error)
 }
 
 } // namespace
-
-int sessionLanguage()
-{
-    const LanguageDispatcher *dispatcher = LanguageDispatcher::current();
-    return dispatcher ? dispatcher->activeLanguage() : LanguageDispatcher::Portuguese;
-}
 
 QString errorText(const std::exception &error)
 {

@@ -12,14 +12,12 @@
 // Every place where a failure becomes a message box goes through userMessage():
 // the message window (TF_Erro) and the application's plain box.
 
+#include "language.h"
+
 #include <QString>
 #include <exception>
 
 namespace karvo {
-
-// The language of the session (1 Portuguese, 2 Spanish, 3 English): the
-// library-wide dispatcher's active language; 1 without a dispatcher.
-int sessionLanguage();
 
 // The text of a failure as it stands: a karvo::Exception's message, otherwise
 // what() read as UTF-8.

@@ -1,5 +1,6 @@
 #include "aliquotacfopdesign.h"
 
+#include "platform/app/language.h"
 #include "reports/common/designresource.h"
 
 #include <QRegularExpression>
@@ -33,13 +34,18 @@ CfopList parseCfopList(const QString &text)
     for (const QString &piece : text.split(u',')) {
         const QString entry = piece.trimmed();
         if (entry.isEmpty()) {
-            result.error = QStringLiteral("Lista de CFOPs inválida: há um código vazio entre as vírgulas.");
+            result.error = sessionText("Lista de CFOPs inválida: há um código vazio entre as vírgulas.",
+                                       "Lista de CFOP no válida: hay un código vacío entre las comas.",
+                                       "Invalid CFOP list: there is an empty code between the commas.");
             return result;
         }
         bool ok = false;
         const qlonglong code = wholeNumber.match(entry).hasMatch() ? entry.toLongLong(&ok, 10) : 0;
         if (!ok) {
-            result.error = QStringLiteral("Lista de CFOPs inválida: \"%1\" não é um número inteiro.").arg(entry);
+            result.error = sessionText("Lista de CFOPs inválida: \"%1\" não é um número inteiro.",
+                                       "Lista de CFOP no válida: \"%1\" no es un número entero.",
+                                       "Invalid CFOP list: \"%1\" is not a whole number.")
+                               .arg(entry);
             return result;
         }
         codes << QString::number(code);

@@ -19,6 +19,7 @@
 #include "reports/detalhamento_uf/bystatefixture.h"
 
 #include "reports/aliquota_cfop/aliquotacfopdesign.h"
+#include "platform/app/language.h"
 
 #include <QtTest>
 
@@ -324,6 +325,28 @@ private Q_SLOTS:
         QCOMPARE(list.ok(), refused.isEmpty());
         if (!refused.isEmpty())
             QVERIFY2(list.error.contains(refused), qPrintable(list.error));
+    }
+
+    // The refusal is worded in the session's language.
+    void cfopListRefusalInSessionLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("pt") << 1 << "Lista de CFOPs inválida: \"51a2\"";
+        QTest::newRow("es") << 2 << "Lista de CFOP no válida: \"51a2\"";
+        QTest::newRow("en") << 3 << "Invalid CFOP list: \"51a2\"";
+    }
+
+    void cfopListRefusalInSessionLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, start);
+        karvo::LanguageDispatcher dispatcher;
+        QVERIFY(dispatcher.setActiveLanguage(language));
+        karvo::LanguageDispatcher::setCurrent(&dispatcher);
+        const QString error = parseCfopList(QStringLiteral("5102,51a2")).error;
+        karvo::LanguageDispatcher::setCurrent(nullptr);
+        QVERIFY2(error.startsWith(start), qPrintable(error));
     }
 };
 
