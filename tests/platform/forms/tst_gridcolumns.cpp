@@ -40,6 +40,16 @@ class TestGridColumns : public QObject {
         return true;
     }
 
+    // Shows `grid` over `model`, `width` pixels wide, with its columns fitted.
+    static bool showFitted(QTableView &grid, QAbstractItemModel &model, int width)
+    {
+        grid.setModel(&model);
+        grid.resize(width, 200);
+        karvo::fitGridColumns(&grid);
+        grid.show();
+        return QTest::qWaitForWindowExposed(&grid);
+    }
+
     static QList<QStandardItem *> row(int code, const QString &state, const QString &name)
     {
         auto *number = new QStandardItem;
@@ -93,11 +103,7 @@ private Q_SLOTS:
         model.appendRow(row(101, QStringLiteral("MT"), QStringLiteral("(###) Karvo Exportação e Armazéns Ltda")));
 
         QTableView grid;
-        grid.setModel(&model);
-        grid.resize(600, 200);
-        karvo::fitGridColumns(&grid);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showFitted(grid, model, 600));
 
         const int viewport = grid.viewport()->width();
         QCOMPARE(used(grid), viewport);
@@ -125,11 +131,7 @@ private Q_SLOTS:
         model.setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Operação")});
         model.appendRow(row(1102, QStringLiteral("E"), QString(80, QLatin1Char('W'))));
         QTableView grid;
-        grid.setModel(&model);
-        grid.resize(400, 200);
-        karvo::fitGridColumns(&grid);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showFitted(grid, model, 400));
         QTRY_COMPARE(used(grid), grid.viewport()->width());
         QVERIFY(grid.columnWidth(2) >= grid.horizontalHeader()->sectionSizeHint(2));
     }
@@ -144,10 +146,7 @@ private Q_SLOTS:
         grid.setModel(&model);
         grid.horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
         grid.setColumnWidth(1, 73);
-        grid.resize(400, 200);
-        karvo::fitGridColumns(&grid);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showFitted(grid, model, 400));
         QCOMPARE(grid.columnWidth(1), 73);
         QTRY_COMPARE(used(grid), grid.viewport()->width());
     }
