@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QGridLayout>
 #include <QLabel>
@@ -30,10 +32,12 @@
 #include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace karvo::hostapp {
@@ -206,6 +210,8 @@ int cmdGui(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("karvo-host"));
+    // The host's windows and boxes in the library's one font.
+    QApplication::setFont(karvo::uiFont());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The host's report menu on the embedded host database."));
@@ -272,9 +278,21 @@ int cmdGui(int argc, char **argv)
     menu.setObjectName(QStringLiteral("karvo_host_menu"));
     menu.setWindowTitle(hostText("Karvo - Livros Fiscais"));
     auto *layout = new QVBoxLayout(&menu);
-    layout->addWidget(new QLabel(hostText("Relatórios ICMS/IPI"), &menu));
+    layout->setContentsMargins(24, 16, 24, 16);
+    layout->setSpacing(6);
+    auto *title = new QLabel(hostText("Relatórios ICMS/IPI"), &menu);
+    title->setObjectName(QStringLiteral("title"));
+    QFont titleFont = title->font();
+    titleFont.setPointSize(titleFont.pointSize() + 4);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    layout->addSpacing(8);
     auto *modal = new QCheckBox(hostText("Abrir em modo modal"), &menu);
     modal->setChecked(true);
+    // Every button as wide as the widest caption with room on both sides.
+    QList<QPushButton *> buttons;
     for (const MenuEntry &entry : kMenu) {
         auto *button = new QPushButton(hostText(entry.caption), &menu);
         button->setObjectName(QString::fromLatin1(entry.exportName));
@@ -282,8 +300,14 @@ int cmdGui(int argc, char **argv)
             callExport(*library, entry, modal->isChecked(), &menu);
         });
         layout->addWidget(button);
+        buttons << button;
     }
-    layout->addWidget(modal);
+    layout->addSpacing(4);
+    layout->addWidget(modal, 0, Qt::AlignHCenter);
+    auto *line = new QFrame(&menu);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
     auto dialogs = std::make_unique<DialogsWindow>(library->session().handle());
     auto *tryDialogs = new QPushButton(hostText("Diálogos..."), &menu);
     tryDialogs->setObjectName(QStringLiteral("Dialogos"));
@@ -295,6 +319,19 @@ int cmdGui(int argc, char **argv)
     auto *quit = new QPushButton(hostText("Sair"), &menu);
     QObject::connect(quit, &QPushButton::clicked, &app, &QApplication::quit);
     layout->addWidget(quit);
+    buttons << tryDialogs << quit;
+    int width = menu.fontMetrics().horizontalAdvance(menu.windowTitle()) + 120;
+    for (QPushButton *button : std::as_const(buttons))
+        width = std::max(width, button->sizeHint().width() + 48);
+    for (QPushButton *button : std::as_const(buttons))
+        button->setMinimumSize(width, 28);
+    menu.adjustSize();
+    // In the middle of the screen, whatever the window manager does.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), menu.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        menu.move(frame.topLeft());
+    }
     menu.show();
     if (parser.isSet(print)) {
         QApplication::processEvents();

@@ -69,7 +69,6 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1DBTableView1->setModel(DS_Inconsistencia);
     DS_Inconsistencia->trackSelection(cxGrid1DBTableView1->selectionModel());
     cxGrid1DBTableView1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    cxGrid1DBTableView1->horizontalHeader()->setStretchLastSection(true);
     // The footer's cell lies under the company column (the first one).
     connect(cxGrid1DBTableView1->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int logical, int, int size) {

@@ -10,13 +10,11 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QDynamicPropertyChangeEvent>
+#include <QFile>
 #include <QFont>
 #include <QFrame>
 #include <QHeaderView>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
@@ -61,7 +59,7 @@ void forwardAll(Form *window)
                      name.constData());
 }
 
-QPixmap canvas() { QPixmap p(16, 16); p.fill(Qt::transparent); return p; }
+const QColor kCaptionColour(0, 0, 128);
 
 } // namespace
 
@@ -90,18 +88,8 @@ void styleToolButton(QAbstractButton *button, int width)
         tool->setAutoRaise(true);
         tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
-    button->setIconSize(QSize(14, 14));
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    button->setPalette(palette);
+    setToolBarLook(button);
     button->setFixedSize(width > 0 ? width : kButtonWidth, kButtonHeight);
-    const QString name = button->property("Glyph").toString();
-    if (!name.isEmpty())
-        button->setIcon(glyph(name));
 }
 
 void addToToolBar(Form *window, QWidget *control)
@@ -301,73 +289,31 @@ void setOrderBy(Query &query, const QString &fieldName)
 
 QIcon glyph(const QString &name)
 {
-    QPixmap pixmap = canvas();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor navy(0, 0, 128);
-    const QColor red(192, 0, 0);
-    if (name == QLatin1String("sair")) {
-        // A door with an arrow leaving it.
-        p.setPen(QPen(navy, 1.2));
-        p.setBrush(QColor(222, 200, 150));
-        p.drawRect(QRectF(2.5, 1.5, 7, 13));
-        p.setPen(QPen(red, 2));
-        p.drawLine(QPointF(7, 8), QPointF(14, 8));
-        p.drawLine(QPointF(11, 5), QPointF(14, 8));
-        p.drawLine(QPointF(11, 11), QPointF(14, 8));
-    } else if (name == QLatin1String("visualiza")) {
-        // A screen on its stand.
-        p.setPen(QPen(navy, 1.2));
-        p.setBrush(QColor(170, 210, 255));
-        p.drawRect(QRectF(1.5, 1.5, 13, 9));
-        p.drawLine(QPointF(8, 11), QPointF(8, 13));
-        p.drawLine(QPointF(4, 14.5), QPointF(12, 14.5));
-    } else if (name == QLatin1String("imprime")) {
-        // A printer with a sheet.
-        p.setPen(QPen(navy, 1.2));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 1.5, 7, 5));
-        p.setBrush(QColor(160, 160, 160));
-        p.drawRect(QRectF(1.5, 6.5, 13, 6));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 10.5, 7, 4));
-    } else if (name == QLatin1String("exportar")) {
-        p.setPen(QPen(navy, 1.2));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(1.5, 6.5, 10, 8));
-        p.setPen(QPen(QColor(0, 128, 0), 2));
-        p.drawLine(QPointF(7, 9), QPointF(14, 2));
-        p.drawLine(QPointF(10, 2), QPointF(14, 2));
-        p.drawLine(QPointF(14, 2), QPointF(14, 6));
-    } else if (name == QLatin1String("envia")) {
-        p.setPen(QPen(navy, 1.2));
-        p.setBrush(QColor(255, 250, 220));
-        p.drawRect(QRectF(1.5, 3.5, 13, 9));
-        p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
-        p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
-    } else if (name == QLatin1String("localiza")) {
-        p.setPen(QPen(navy, 1.6));
-        p.setBrush(QColor(200, 230, 255));
-        p.drawEllipse(QRectF(1.5, 1.5, 8, 8));
-        p.setPen(QPen(navy, 2.5));
-        p.drawLine(QPointF(8.5, 8.5), QPointF(14, 14));
-    } else if (name == QLatin1String("detalhe")) {
-        p.setPen(QPen(navy, 1.5));
-        for (int y : {3, 7, 11})
-            p.drawLine(QPointF(2, y + 0.5), QPointF(14, y + 0.5));
-    } else if (name == QLatin1String("grafico")) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(red);
-        p.drawRect(QRectF(2, 8, 3, 7));
-        p.setBrush(QColor(0, 128, 0));
-        p.drawRect(QRectF(6.5, 4, 3, 11));
-        p.setBrush(navy);
-        p.drawRect(QRectF(11, 1, 3, 14));
-    } else {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return QIcon();
+    const QString path = QStringLiteral(":/frame/icons/%1.png").arg(name);
+    if (!QFile::exists(path))
+        return QIcon();
+    return QIcon(path);
+}
+
+void setToolBarLook(QAbstractButton *button)
+{
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    // Navy while the button can be used; the disabled colours stay the
+    // style's, so a button that cannot be used looks greyed out.
+    QPalette palette = button->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::ButtonText, kCaptionColour);
+        palette.setColor(group, QPalette::WindowText, kCaptionColour);
     }
-    p.end();
-    return QIcon(pixmap);
+    button->setPalette(palette);
+    button->setIconSize(QSize(kIconSize, kIconSize));
+    const QString name = button->property("Glyph").toString();
+    if (!name.isEmpty())
+        button->setIcon(glyph(name));
 }
 
 } // namespace karvo::frame

@@ -37,7 +37,8 @@
 //
 // Buttons on ToolBar1 get the tool-bar look (styleToolButton): flat, bold navy
 // caption under the picture, no focus (Enter never stops on them); a button's
-// dynamic property "Glyph" names its picture (see glyph()).
+// dynamic property "Glyph" names its picture (see glyph()). A disabled button
+// keeps the style's greyed-out caption and picture.
 
 #include <QChar>
 #include <QIcon>
@@ -59,7 +60,9 @@ namespace karvo::frame {
 // Height of Panel_ToolBar and size of a tool-bar button.
 inline constexpr int kToolBarHeight = 37;
 inline constexpr int kButtonWidth = 70;
-inline constexpr int kButtonHeight = 29;
+inline constexpr int kButtonHeight = 31;
+// The one size of every button picture of the library's windows.
+inline constexpr int kIconSize = 16;
 
 // Creates Panel_ToolBar with its children on `window`; returns it.
 QWidget *buildToolBarFrame(Form *window);
@@ -78,8 +81,15 @@ void addToToolBar(Form *window, QWidget *control);
 // The tool-bar look; `width` 0 keeps kButtonWidth.
 void styleToolButton(QAbstractButton *button, int width = 0);
 
-// Pictures of the tool-bar buttons: "sair", "visualiza", "imprime", "exportar",
-// "envia", "localiza", "detalhe", "grafico"; a null icon for another name.
+// The caption colour, bold font, picture size and picture (dynamic property
+// "Glyph") of a tool-bar button, without its size or focus rules; for buttons
+// of windows that lay out their own tool bar (search dialogs, preview).
+void setToolBarLook(QAbstractButton *button);
+
+// Pictures of the buttons, one set of kIconSize pixels (icons/README): "sair",
+// "visualiza", "imprime", "exportar", "salvar", "envia", "localiza", "detalhe",
+// "grafico", "ok", "cancela", "selecionar", "primeira", "anterior", "proxima",
+// "ultima"; a null icon for another name.
 QIcon glyph(const QString &name);
 
 // Forwards a window dynamic property "<control>.<property>" to the control.

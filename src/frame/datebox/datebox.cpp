@@ -2,12 +2,29 @@
 
 #include "platform/app/formats.h"
 
+#include <QMouseEvent>
+
+namespace {
+// What the mask shows in a position not typed yet.
+constexpr char16_t kBlank = u'_';
+} // namespace
+
 TcxDateEdit::TcxDateEdit(QWidget *parent) : QLineEdit(parent)
 {
     // "99/99/9999" with optional digits (Qt writes an optional digit as '0'),
     // so the box may stay empty or half-typed; date() decides what is valid.
-    setInputMask(QStringLiteral("00/00/0000;_"));
+    setInputMask(QStringLiteral("00/00/0000;") + QChar(kBlank));
     connect(this, &QLineEdit::textChanged, this, [this] { Q_EMIT dateChanged(date()); });
+}
+
+void TcxDateEdit::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || hasSelectedText())
+        return;
+    const qsizetype firstEmpty = displayText().indexOf(QChar(kBlank));
+    if (firstEmpty >= 0 && cursorPosition() > firstEmpty)
+        setCursorPosition(int(firstEmpty));
 }
 
 QString TcxDateEdit::digits() const

@@ -10,6 +10,10 @@
 // the calendar: an empty box, a half-typed one ("12/05/20") and an impossible
 // day ("31/02/2025") are no valid date; date() is then a null QDate.
 //
+// A click in the empty part of the box puts the caret on the first empty
+// position (the first blank of the mask), so typing goes on from there; a click
+// on the digits already typed places the caret where it was clicked.
+//
 // Usable from Qt Designer forms as a custom widget:
 //   <customwidget><class>TcxDateEdit</class><extends>QLineEdit</extends>
 //   <header>frame/datebox/datebox.h</header></customwidget>
@@ -40,6 +44,9 @@ public:
 public Q_SLOTS:
     // Empties the box (the mask stays).
     void clear();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
 
 Q_SIGNALS:
     // The text changed; `date` is the new date, null when not valid.

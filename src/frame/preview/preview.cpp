@@ -1,6 +1,8 @@
 #include "preview.h"
 #include "ui_preview.h"
 
+#include "frame/bases/toolbarframe.h"
+
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
 #include "platform/app/formats.h"
@@ -9,41 +11,17 @@
 #include "platform/report/viewer.h"
 
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QToolButton>
 
 using karvo::report::Viewer;
 
 TF_Preview *F_Preview = nullptr;
 
 namespace {
-
-// The print button's glyph: a small printer (there is no standard one).
-QIcon printerIcon()
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 40, 40), 1.2));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(6.5, 2.5, 11, 7));      // paper going in
-    p.setBrush(QColor(150, 150, 160));
-    p.drawRoundedRect(QRectF(2.5, 8.5, 19, 9), 2, 2);   // body
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(6.5, 14.5, 11, 7));     // paper coming out
-    p.setPen(QPen(QColor(90, 90, 90), 1));
-    p.drawLine(QPointF(8.5, 17), QPointF(15.5, 17));
-    p.drawLine(QPointF(8.5, 19), QPointF(13.5, 19));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 160, 0));
-    p.drawEllipse(QPointF(18, 11.5), 1.2, 1.2);
-    return QIcon(pixmap);
-}
 
 // Binds a notification of the viewer to the handler named by a dynamic
 // property of the viewer (OnPageChange, OnStatusChange), through the window's
@@ -68,18 +46,13 @@ TF_Preview::TF_Preview(QWidget *parent)
     : Form(parent)
     , ui(std::make_unique<Ui::TF_Preview>())
 {
-    // The design font; served by the metric-compatible Liberation font.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
-    QStyle *st = style();
-    ui->B_Sair->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
-    ui->B_Imprime->setIcon(printerIcon());
-    ui->SpeedButton3->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
-    ui->SpeedButton4->setIcon(st->standardIcon(QStyle::SP_ArrowLeft));
-    ui->SpeedButton5->setIcon(st->standardIcon(QStyle::SP_ArrowRight));
-    ui->SpeedButton6->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
+    // The pictures and caption look of every window's tool bar.
+    for (QToolButton *button : {ui->B_Sair, ui->B_Imprime, ui->SpeedButton3, ui->SpeedButton4, ui->SpeedButton5,
+                                ui->SpeedButton6})
+        karvo::frame::setToolBarLook(button);
 
     // Centred on the screen when restored; shown maximised.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

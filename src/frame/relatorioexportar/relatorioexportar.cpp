@@ -25,7 +25,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *parent)
     Label11 = ui->Label11;
     caminho = ui->caminho;
     b_arquivo = ui->b_arquivo;
-    B_Localiza->setIcon(karvo::frame::glyph(QStringLiteral("exportar")));   // it saves here, it does not search
+    B_Localiza->setIcon(karvo::frame::glyph(QStringLiteral("salvar")));   // it saves here, it does not search
 }
 
 TF_RelatorioExportar::~TF_RelatorioExportar()

@@ -58,10 +58,12 @@ TF_ConsultaCFOPs::TF_ConsultaCFOPs(QWidget *parent)
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setSectionResizeMode(QHeaderView::Interactive);
     // The query's columns exist once it opens; the description column keeps
-    // its designed width.
+    // its designed width (the grid's fitting leaves a fixed column alone).
     connect(centred, &QAbstractItemModel::modelReset, this, [this] {
-        if (DBGrid1->model()->columnCount() > 1)
+        if (DBGrid1->model()->columnCount() > 1) {
+            DBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
             DBGrid1->setColumnWidth(1, 73);
+        }
     });
 }
 

@@ -22,6 +22,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
     ui->N1->setSeparator(true);
 
     karvo::lookup::setUpSearchGrid(this, ui->DBGrid1, Query, DataSource1);
+    karvo::lookup::styleSearchButtons(this);
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal()

@@ -22,6 +22,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *parent)
     ui->N1->setSeparator(true);
 
     karvo::lookup::setUpSearchGrid(this, ui->DBGrid1, Query, DataSource1);
+    karvo::lookup::styleSearchButtons(this);
 }
 
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2()

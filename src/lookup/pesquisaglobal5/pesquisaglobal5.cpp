@@ -31,6 +31,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent)
     ui->N1->setSeparator(true);
 
     karvo::lookup::setUpSearchGrid(this, ui->DBGrid1, Query, DataSource1);
+    karvo::lookup::styleSearchButtons(this);
     Query->setAfterOpen([this](karvo::Query &dataSet) { QueryAfterOpen(&dataSet); });
 }
 

@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QTableView>
+#include <QToolButton>
 
 namespace karvo::lookup {
 
@@ -24,6 +25,17 @@ void setUpSearchGrid(QObject *owner, QTableView *grid, Query *&query, QueryModel
     dataSource->setObjectName(QStringLiteral("DataSource1"));
     grid->setModel(dataSource);
     dataSource->trackSelection(grid->selectionModel());
+}
+
+void styleSearchButtons(QWidget *window)
+{
+    if (QWidget *toolBar = window->findChild<QWidget *>(QStringLiteral("ToolBar2"))) {
+        const QList<QToolButton *> buttons = toolBar->findChildren<QToolButton *>();
+        for (QToolButton *button : buttons)
+            frame::styleToolButton(button);
+    }
+    if (auto *search = window->findChild<QToolButton *>(QStringLiteral("B_Pesquisa")))
+        frame::setToolBarLook(search);
 }
 
 QString whereMarker()

@@ -18,6 +18,7 @@
 
 class QObject;
 class QTableView;
+class QWidget;
 
 namespace karvo {
 class Query;
@@ -31,6 +32,12 @@ namespace karvo::lookup {
 // "DataSource1" (both children of `owner`); the grid's current row and the
 // query's follow each other.
 void setUpSearchGrid(QObject *owner, QTableView *grid, Query *&query, QueryModel *&dataSource);
+
+// The search dialogs' buttons: those of the tool bar "ToolBar2" get the look of
+// every window's tool bar (picture, size, bold navy caption, greyed out when
+// disabled); the search button of the search row ("B_Pesquisa") the caption
+// look.
+void styleSearchButtons(QWidget *window);
 
 // The markers of the statement.
 QString whereMarker();     // "/* Clausula WHERE */"

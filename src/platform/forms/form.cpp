@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include "formrouter.h"
+#include "gridcolumns.h"
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
 
@@ -113,6 +114,10 @@ void Form::createForm()
     // One font for every window, unless the window chose its own.
     if (!testAttribute(Qt::WA_SetFont))
         setFont(uiFont());
+    // Every grid sizes its columns to its content (gridcolumns.h).
+    const QList<QTableView *> grids = findChildren<QTableView *>();
+    for (QTableView *grid : grids)
+        fitGridColumns(grid);
     m_created = true;
     dispatch(this, [this] { callNotify(this, kOnCreate, this); });
 }

@@ -1,6 +1,7 @@
 #include "formrouter.h"
 
 #include "form.h"
+#include "platform/app/application.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -45,6 +46,21 @@ bool isKeyReceiver(Form *form, QWidget *widget)
     return focus ? widget == focus : widget == form;
 }
 
+// A window that a Form opens but that is no Form itself (the platform's print,
+// file and message dialogs, the host's own boxes shown over a Form) takes the
+// one UI font too, unless it chose its own: windows do not inherit their
+// parent's font.
+void adoptUiFont(QWidget *widget)
+{
+    if (!widget->isWindow() || qobject_cast<Form *>(widget) || widget->testAttribute(Qt::WA_SetFont))
+        return;
+    for (QWidget *owner = widget->parentWidget(); owner; owner = owner->parentWidget())
+        if (qobject_cast<Form *>(owner)) {
+            widget->setFont(uiFont());
+            return;
+        }
+}
+
 } // namespace
 
 FormRouter::FormRouter(QObject *parent) : QObject(parent)
@@ -78,6 +94,10 @@ void FormRouter::ensure()
 bool FormRouter::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Polish:
+        if (watched->isWidgetType())
+            adoptUiFont(static_cast<QWidget *>(watched));
+        return false;
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
     case QEvent::ContextMenu:

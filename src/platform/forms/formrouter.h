@@ -7,7 +7,8 @@
 //
 // FormRouter is one application-wide event filter that hands the key presses,
 // context-menu requests and mouse clicks of every control to its window, before
-// the control sees them, and follows the focus between controls.
+// the control sees them, and follows the focus between controls. It also gives
+// the one UI font to the windows a Form opens that are no Forms themselves.
 
 #include <QObject>
 #include <QPointer>

@@ -2,6 +2,7 @@
 
 #include "data/dbroutines.h"
 #include "errors/querypipeline.h"
+#include "frame/bases/toolbarframe.h"
 #include "frame/datebox/datebox.h"
 #include "lookup/consultacfops/consultacfops.h"
 #include "platform/app/exception.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStyle>
 #include <QToolButton>
 #include <QValidator>
 
@@ -62,8 +62,8 @@ TF_AliquotaCFOPEntradaSaida::TF_AliquotaCFOPEntradaSaida(QWidget *parent)
     SpeedButton3 = ui->SpeedButton3;
     Edit1 = ui->Edit1;
     Label6 = ui->Label6;
-    b_empresa->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b_empresa->setIcon(karvo::frame::glyph(QStringLiteral("localiza")));
+    SpeedButton3->setIcon(karvo::frame::glyph(QStringLiteral("localiza")));
     Edit1->setValidator(new UpperCaseValidator(Edit1));
     QPalette navy = Label6->palette();
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));

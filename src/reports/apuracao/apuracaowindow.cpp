@@ -1,6 +1,7 @@
 #include "reports/apuracao/apuracaowindow.h"
 
 #include "errors/querypipeline.h"
+#include "frame/bases/toolbarframe.h"
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
 #include "platform/app/exception.h"
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -68,8 +68,8 @@ void TApuracaoReportWindow::setUpControls()
     RadioButton4 = control<QRadioButton>(this, "RadioButton4");
     RadioButton5 = control<QRadioButton>(this, "RadioButton5");
     CheckBox3 = control<QCheckBox>(this, "CheckBox3");
-    b_empresa->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    b_natureza->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b_empresa->setIcon(karvo::frame::glyph(QStringLiteral("localiza")));
+    b_natureza->setIcon(karvo::frame::glyph(QStringLiteral("localiza")));
 }
 
 karvo::Query *TApuracaoReportWindow::addQuery(const QString &name, const QStringList &design)

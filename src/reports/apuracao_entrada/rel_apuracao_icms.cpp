@@ -1,6 +1,7 @@
 #include "reports/apuracao_entrada/rel_apuracao_icms.h"
 
 #include "data/dbroutines.h"
+#include "frame/bases/toolbarframe.h"
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
 #include "lookup/pesquisacategoria/pesquisacategoria.h"
@@ -14,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
-#include <QStyle>
 #include <QToolButton>
 
 TF_Rel_Apuracao_Icms *F_Rel_Apuracao_Icms = nullptr;
@@ -74,7 +74,7 @@ TF_Rel_Apuracao_Icms::TF_Rel_Apuracao_Icms(QWidget *parent)
     ui->setupUi(this);
     setUpControls();
     SpeedButton1 = ui->SpeedButton1;
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButton1->setIcon(karvo::frame::glyph(QStringLiteral("localiza")));
 
     const auto design = [](const char *name) {
         return karvo::apuracao::designSql(kFolder, QLatin1String(name));

@@ -1,6 +1,7 @@
 #include "reports/apuracao_saida/rel_apuracao_icms_saida.h"
 
 #include "data/dbroutines.h"
+#include "frame/bases/toolbarframe.h"
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
 #include "lookup/pesquisacategoria/pesquisacategoria.h"
@@ -13,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
-#include <QStyle>
 #include <QToolButton>
 
 TF_Rel_Apuracao_Icms_Saida *F_Rel_Apuracao_Icms_Saida = nullptr;
@@ -74,7 +74,7 @@ TF_Rel_Apuracao_Icms_Saida::TF_Rel_Apuracao_Icms_Saida(QWidget *parent)
     ui->setupUi(this);
     setUpControls();
     b_categoria = ui->b_categoria;
-    b_categoria->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b_categoria->setIcon(karvo::frame::glyph(QStringLiteral("localiza")));
 
     const auto query = [this](const char *name) {
         const QString component = QLatin1String(name);

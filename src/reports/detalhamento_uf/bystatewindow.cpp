@@ -1,6 +1,7 @@
 #include "reports/detalhamento_uf/bystatewindow.h"
 
 #include "errors/querypipeline.h"
+#include "frame/bases/toolbarframe.h"
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
 #include "platform/app/exception.h"
@@ -15,7 +16,6 @@
 
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -66,7 +66,7 @@ void TByStateReportWindow::setUpWindow()
     Edit_Livro_Inicial = control<TNumEdit>(this, "Edit_Livro_Inicial");
     RadioButton3 = control<QRadioButton>(this, "RadioButton3");
     RadioButton4 = control<QRadioButton>(this, "RadioButton4");
-    b_empresa->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b_empresa->setIcon(karvo::frame::glyph(QStringLiteral("localiza")));
 
     Q_Empresa = designQuery(this, QStringLiteral("Q_Empresa"), m_design + QStringLiteral("_q_empresa"));
     Q_Geral = designQuery(this, QStringLiteral("Q_Geral"), m_design + QStringLiteral("_q_geral"));

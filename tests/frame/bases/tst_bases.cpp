@@ -17,6 +17,7 @@
 #include "ui_tf_testconsult.h"
 #include "ui_tf_testsingle.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -152,6 +153,28 @@ private Q_SLOTS:
         QCOMPARE(consult->B_Sair->toolTip(), QStringLiteral("Fechar a janela"));
         QVERIFY(consult->B_Localiza->isVisible());
         QVERIFY(!consult->b_grafico->isVisible());
+    }
+
+    // Every tool-bar button of the bases carries a picture of the one set and
+    // size; a disabled button is greyed out instead of keeping its navy caption.
+    void toolBarPicturesAndDisabledLook()
+    {
+        auto *consult = make<TF_TestConsult>();
+        const QList<QAbstractButton *> buttons = consult->ToolBar1->findChildren<QAbstractButton *>();
+        QVERIFY(buttons.size() >= 5);
+        const QSize size(karvo::frame::kIconSize, karvo::frame::kIconSize);
+        for (QAbstractButton *button : buttons) {
+            QVERIFY2(button->icon().availableSizes().contains(size), qPrintable(button->objectName()));
+            QCOMPARE(button->iconSize(), size);
+        }
+
+        QAbstractButton *find = consult->B_Localiza;
+        const QPalette palette = find->palette();
+        QCOMPARE(palette.color(QPalette::Active, QPalette::ButtonText), QColor(0, 0, 128));
+        QVERIFY(palette.color(QPalette::Disabled, QPalette::ButtonText) != QColor(0, 0, 128));
+        const QImage enabled = find->grab().toImage();
+        find->setEnabled(false);
+        QVERIFY(find->grab().toImage() != enabled);
     }
 
     // FormCreate lets the messages that are waiting be processed.

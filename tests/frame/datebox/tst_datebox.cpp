@@ -39,6 +39,51 @@ private Q_SLOTS:
         QCOMPARE(box.date(), expected);
     }
 
+    // A click puts the caret on the first empty position when it lands in the
+    // empty part, and where it lands on the digits typed; the digits typed
+    // next then make the date in order.
+    void clickPlacesTheCaret_data()
+    {
+        QTest::addColumn<QString>("typed");   // before the click
+        QTest::addColumn<int>("at");          // character clicked; -1: the box's right end
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("rest");    // typed after the click
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("empty, right end") << "" << -1 << 0 << "15032025" << QDate(2025, 3, 15);
+        QTest::newRow("empty, middle") << "" << 5 << 0 << "15032025" << QDate(2025, 3, 15);
+        QTest::newRow("day typed, right end") << "15" << -1 << 3 << "032025" << QDate(2025, 3, 15);
+        QTest::newRow("day and month, in the year") << "1503" << 8 << 6 << "2025" << QDate(2025, 3, 15);
+        QTest::newRow("on a typed digit") << "150320" << 1 << 1 << "" << QDate();
+        QTest::newRow("full, right end") << "15032025" << -1 << 10 << "" << QDate(2025, 3, 15);
+    }
+
+    void clickPlacesTheCaret()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, at);
+        QFETCH(int, caret);
+        QFETCH(QString, rest);
+        QFETCH(QDate, date);
+        TcxDateEdit box;
+        box.resize(120, box.sizeHint().height());
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.setCursorPosition(0);
+        QTest::keyClicks(&box, typed);
+
+        QPoint point(box.width() - 4, box.height() / 2);
+        if (at >= 0) {
+            box.setCursorPosition(at);
+            point = box.inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        }
+        box.setCursorPosition(0);
+        QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, point);
+        QCOMPARE(box.cursorPosition(), caret);
+
+        QTest::keyClicks(&box, rest);
+        QCOMPARE(box.date(), date);
+    }
+
     void setDate_data()
     {
         QTest::addColumn<QDate>("date");

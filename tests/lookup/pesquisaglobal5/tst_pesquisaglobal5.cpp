@@ -567,6 +567,51 @@ private Q_SLOTS:
         QVERIFY(m_errors.isEmpty());
     }
 
+    // As the user sees it: the grid shows the names whole and fills its width
+    // (the name column takes the room the others leave); "&Localizar" is greyed
+    // out until there is a word, and the tool bar's buttons carry pictures.
+    void look()
+    {
+        QImage disabled, enabled;
+        bool findBefore = true, findAfter = false, pictures = false, whole = false;
+        int used = 0, room = -1, nameColumn = -1, widest = -1;
+        openCompany([&] {
+            auto *find = control<QToolButton>("B_Localiza");
+            findBefore = find->isEnabled();
+            disabled = find->grab().toImage();
+            QTest::keyClicks(control<QLineEdit>("Word_Search"), QStringLiteral("Ltda"));
+            findAfter = find->isEnabled();
+            enabled = find->grab().toImage();
+            pictures = true;
+            for (const char *name : {"B_OK", "B_Cancela", "B_Localiza"})
+                pictures = pictures && !control<QToolButton>(name)->icon().isNull();
+
+            auto *grid = control<QTableView>("DBGrid1");
+            const QAbstractItemModel *model = grid->model();
+            const QFontMetrics metrics(grid->font());
+            room = grid->viewport()->width();
+            whole = true;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                used += grid->columnWidth(c);
+                if (widest < 0 || grid->columnWidth(c) > grid->columnWidth(widest))
+                    widest = c;
+                if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Razão Social"))
+                    nameColumn = c;
+                for (int r = 0; r < model->rowCount(); ++r)
+                    whole = whole && metrics.horizontalAdvance(model->index(r, c).data().toString()) < grid->columnWidth(c);
+            }
+            press(Qt::Key_Escape);
+        });
+        QVERIFY(!findBefore);
+        QVERIFY(findAfter);
+        QVERIFY(disabled != enabled);
+        QVERIFY(pictures);
+        QVERIFY(whole);
+        QCOMPARE(used, room);
+        QVERIFY(nameColumn >= 0);
+        QCOMPARE(widest, nameColumn);
+    }
+
     void wordAndCaseOptionSurviveBetweenCalls()
     {
         openCompany([&] {
