@@ -69,6 +69,8 @@ public:
     }
 
     hostdbtest::Session &session() { return *m_session; }
+    // The database's file, or its address on the server.
+    const QString &path() const { return m_path; }
 
     void insert(const QString &table, const QVariantMap &values)
     {

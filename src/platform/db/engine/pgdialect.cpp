@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -26,8 +27,21 @@ QString functionName(const QString &oracleName)
         {QStringLiteral("ADD_MONTHS"), QStringLiteral("oracle.add_months")},
         {QStringLiteral("LAST_DAY"), QStringLiteral("oracle.last_day")},
         {QStringLiteral("TRIM"), QStringLiteral("btrim")},
+        {QStringLiteral("TO_CHAR"), QStringLiteral("k_to_char")}, // a number too long for its format is all '#'
+
     };
     return map.value(oracleName, oracleName.toLower());
+}
+
+bool takesText(const QString &oracleName)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("TRIM"),   QStringLiteral("LTRIM"), QStringLiteral("RTRIM"), QStringLiteral("LPAD"),
+        QStringLiteral("RPAD"),   QStringLiteral("SUBSTR"), QStringLiteral("INSTR"), QStringLiteral("LENGTH"),
+        QStringLiteral("UPPER"),  QStringLiteral("LOWER"), QStringLiteral("INITCAP"), QStringLiteral("REPLACE"),
+        QStringLiteral("TO_NUMBER"),
+    };
+    return names.contains(oracleName);
 }
 
 QString arithmetic(const QString &op, const QString &a, const QString &b, bool aDate, bool bDate)
@@ -256,6 +270,19 @@ SELECT (COALESCE((SELECT to_timestamp(btrim("VALUE"), 'YYYY-MM-DD HH24:MI:SS')::
         + COALESCE((SELECT "VALUE"::numeric FROM "SYS.SETTINGS" WHERE "NAME" = 'CLOCK_OFFSET_DAYS'), 0)
           * INTERVAL '1 day')::timestamp(0)
 $$)"),
+        // TO_CHAR: a number that does not fit its format is '#' over the
+        // format's whole width (sign place included), as in Oracle.
+        QStringLiteral(R"(CREATE OR REPLACE FUNCTION k_to_char(v numeric, f text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+SELECT CASE WHEN strpos(pg_catalog.to_char(v, f), '#') > 0 THEN repeat('#', length(pg_catalog.to_char(v, f)))
+            ELSE pg_catalog.to_char(v, f) END
+$$)"),
+        QStringLiteral(R"(CREATE OR REPLACE FUNCTION k_to_char(v timestamp, f text) RETURNS text
+LANGUAGE sql IMMUTABLE AS 'SELECT pg_catalog.to_char(v, f)')"),
+        QStringLiteral(R"(CREATE OR REPLACE FUNCTION k_to_char(v numeric) RETURNS text
+LANGUAGE sql IMMUTABLE AS 'SELECT oracle.to_char(v)')"),
+        QStringLiteral(R"(CREATE OR REPLACE FUNCTION k_to_char(v text) RETURNS text
+LANGUAGE sql IMMUTABLE AS 'SELECT v')"),
         QStringLiteral(R"(CREATE OR REPLACE FUNCTION k_user() RETURNS text LANGUAGE sql IMMUTABLE AS $$SELECT 'KARVO'::text$$)"),
     };
 }

@@ -10,7 +10,7 @@
 // - built-ins go to PostgreSQL's functions or orafce's (schema "oracle",
 //   which every session has on its search path) where they behave as
 //   Oracle's; "||" reads NULL as '' and gives NULL for '';
-// - the implicit conversions (k_impl_number, k_impl_date), the server clock
+// - the implicit conversions (k_impl_number, k_impl_date), TO_CHAR (k_to_char), the server clock
 //   (k_sysdate) and USER (k_user) are functions of the database, made by
 //   supportScript();
 // - an inline view without a name gets one, a DATE literal is a TIMESTAMP,
@@ -33,6 +33,10 @@ QString arithmetic(const QString &op, const QString &a, const QString &b, bool a
 
 // a || b || ... (the operands already written, comma-separated).
 QString concatenation(const QString &operands);
+
+// Whether an Oracle built-in takes text as its first argument (Oracle then
+// converts a number by itself; the translation writes the conversion).
+bool takesText(const QString &oracleName);
 
 // A number as text where Oracle converts it by itself (LIKE on a number).
 QString asText(const QString &operand);

@@ -164,6 +164,10 @@ public:
         plain(d, QStringLiteral("SET search_path = \"$user\", public, oracle"));
         plain(d, QStringLiteral("SET DateStyle = 'ISO, DMY'"));
         plain(d, QStringLiteral("SET lock_timeout = %1").arg(OracleEngine::BusyTimeoutMs));
+        // Outer joins are written as join chains: let the planner reorder
+        // chains as long as the reports' (up to a dozen sources).
+        plain(d, QStringLiteral("SET join_collapse_limit = 16"));
+        plain(d, QStringLiteral("SET from_collapse_limit = 16"));
         // SYSDATE is the local clock, as the embedded database reads it.
         const QByteArray zone = QTimeZone::systemTimeZoneId();
         if (!zone.isEmpty() && QTimeZone(zone).isValid())

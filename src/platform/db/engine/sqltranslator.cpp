@@ -406,6 +406,14 @@ private:
     int m_pgAliases = 0;  // names given to inline views that have none
     QString pgViewAlias() { return QStringLiteral(" AS \"k$%1\"").arg(++m_pgAliases); }
     bool pgIsDate(const ExprP &e) const;
+    static bool pgIsText(const ExprP &e)
+    {
+        return e && ((e->kind == Expr::Binary && e->text == QLatin1String("||"))
+                     || (e->kind == Expr::Func && e->name.parts.size() == 1
+                         && (pg::takesText(e->name.parts[0]) && e->name.parts[0] != QLatin1String("TO_NUMBER")
+                             && e->name.parts[0] != QLatin1String("LENGTH") && e->name.parts[0] != QLatin1String("INSTR")
+                             || e->name.parts[0] == QLatin1String("TO_CHAR"))));
+    }
     QList<QHash<QString, QString>> m_substitutions;
     int m_depth = 0;
     // Expressions and queries being written, one inside the other. Parsed trees
@@ -870,9 +878,13 @@ QString Emitter::core(const SelectCore &c)
             bool first = true;
             for (int i : order) {
                 if (onConds[i].isEmpty()) {
+                    // PostgreSQL lets an ON see only the sources joined before it
+                    // in one chain, never those of earlier comma-separated items.
+                    const bool chain = m_pg && !first;
                     if (!first)
-                        from += QLatin1String(", ");
-                    from += fromItem(c.from[i]);
+                        from += chain ? QLatin1String(" CROSS JOIN ") : QLatin1String(", ");
+                    const QString item = fromItem(c.from[i]);
+                    from += chain && !c.from[i].joins.isEmpty() ? u'(' + item + u')' : item;
                 } else {
                     if (first) // every source optional: nothing to join to
                         fail(QStringLiteral("ORA-01416: two tables cannot be outer-joined to each other"));
@@ -1006,7 +1018,13 @@ QString Emitter::function(const Expr &e)
     QString out = mapped + u'(';
     if (e.distinct)
         out += QLatin1String("DISTINCT ");
-    out += e.starArg ? QStringLiteral("*") : exprList(e.args);
+    if (m_pg && pg::takesText(name) && !e.args.isEmpty()) {
+        // Oracle converts a number given to a text function by itself.
+        QList<ExprP> rest = e.args.mid(1);
+        out += pg::asText(expr(e.args[0])) + (rest.isEmpty() ? QString() : QLatin1String(", ") + exprList(rest));
+    } else {
+        out += e.starArg ? QStringLiteral("*") : exprList(e.args);
+    }
     out += u')';
     if (e.hasOver) {
         QStringList parts;
@@ -1094,8 +1112,15 @@ QString Emitter::expr(const ExprP &e)
         if (op == QLatin1String("AND") || op == QLatin1String("OR"))
             return u'(' + expr(e->args[0]) + u' ' + op + u' ' + expr(e->args[1]) + u')';
         // A comparison: a bound value meets the other side's column type.
-        return u'(' + converted(e->args[0], columnKind(e->args[1]), true) + u' ' + op + u' '
-               + converted(e->args[1], columnKind(e->args[0]), true) + u')';
+        QString left = converted(e->args[0], columnKind(e->args[1]), true);
+        QString right = converted(e->args[1], columnKind(e->args[0]), true);
+        if (m_pg) { // text that Oracle reads as a number where it meets a number column
+            if (pgIsText(e->args[0]) && columnKind(e->args[1]) == ColumnKind::Number)
+                left = QLatin1String("k_impl_number(") + left + u')';
+            if (pgIsText(e->args[1]) && columnKind(e->args[0]) == ColumnKind::Number)
+                right = QLatin1String("k_impl_number(") + right + u')';
+        }
+        return u'(' + left + u' ' + op + u' ' + right + u')';
     }
     case Expr::Unary:
         if (e->text == QLatin1String("NOT"))
