@@ -221,6 +221,9 @@ public:
                 s.chop(1);
             return s == QLatin1String("-0") ? QStringLiteral("0") : s;
         }
+        // The embedded engine gives dates as stored text, the server as dates.
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return v.toString();
     }
 
