@@ -58,3 +58,12 @@ function(karvo_test_on_server name)
     FIXTURES_REQUIRED pgcluster
     TIMEOUT 600)
 endfunction()
+
+# karvo_test_needs_server(NAME)
+# The test NAME itself runs against the PostgreSQL test cluster (it compares
+# the engines and has no run without the server).
+function(karvo_test_needs_server name)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KARVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KARVO_BINARY_DIR=${PROJECT_BINARY_DIR};KARVO_TEST_POSTGRES=${KARVO_PGCLUSTER_STATE}/address"
+    FIXTURES_REQUIRED pgcluster)
+endfunction()
