@@ -49,33 +49,7 @@ QSqlQuery plain(const QSqlDatabase &db, const QString &sql)
 // `sql` with each marker ?N replaced by the literal of the N-th parameter.
 QString withLiterals(const Translation &t, const Params &params)
 {
-    const QString &sql = t.sql;
-    QString out;
-    out.reserve(sql.size() + 16 * t.params.size());
-    const int n = int(sql.size());
-    for (int i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            int j = i + 1;
-            while (j < n && !(sql[j] == c && !(j + 1 < n && sql[j + 1] == c)))
-                j += sql[j] == c ? 2 : 1;
-            out += QStringView(sql).mid(i, j + 1 - i);
-            i = j + 1;
-            continue;
-        }
-        if (c == u'?' && i + 1 < n && sql[i + 1].isDigit()) {
-            int j = i + 1;
-            while (j < n && sql[j].isDigit())
-                ++j;
-            const int index = QStringView(sql).mid(i + 1, j - i - 1).toInt();
-            out += pg::literal(params.value(t.params.value(index - 1)));
-            i = j;
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
+    return replaceMarkers(t.sql, [&](int index) { return pg::literal(params.value(t.params.value(index - 1))); });
 }
 
 class PgSession : public EngineSession {

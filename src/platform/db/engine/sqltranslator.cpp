@@ -1252,9 +1252,20 @@ QString Emitter::statement(const Statement &st)
 // values by textual position.
 void renumberMarkers(QString &sql, QStringList &params)
 {
+    QStringList ordered;
+    sql = replaceMarkers(sql, [&](int index) {
+        ordered << params.value(index - 1);
+        return u'?' + QString::number(ordered.size());
+    });
+    params = ordered;
+}
+
+} // namespace
+
+QString replaceMarkers(const QString &sql, const std::function<QString(int)> &replacement)
+{
     QString out;
     out.reserve(sql.size());
-    QStringList ordered;
     const int n = int(sql.size());
     for (int i = 0; i < n;) {
         const QChar c = sql[i];
@@ -1278,20 +1289,15 @@ void renumberMarkers(QString &sql, QStringList &params)
             int j = i + 1;
             while (j < n && sql[j].isDigit())
                 ++j;
-            const int index = QStringView(sql).mid(i + 1, j - i - 1).toInt();
-            ordered << params.value(index - 1);
-            out += u'?' + QString::number(ordered.size());
+            out += replacement(QStringView(sql).mid(i + 1, j - i - 1).toInt());
             i = j;
             continue;
         }
         out += c;
         ++i;
     }
-    sql = out;
-    params = ordered;
+    return out;
 }
-
-} // namespace
 
 Translation translate(const Catalogue &catalogue, const QString &text, Target target)
 {

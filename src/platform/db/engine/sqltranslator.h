@@ -87,6 +87,10 @@ enum class Target { SQLite, PostgreSQL };
 
 Translation translate(const Catalogue &catalogue, const QString &statement, Target target = Target::SQLite);
 
+// `sql` (a translation) with each marker ?N outside quotes replaced by
+// replacement(N).
+QString replaceMarkers(const QString &sql, const std::function<QString(int)> &replacement);
+
 // Upper-case parameter names of a statement in order of first appearance.
 QStringList statementParameterNames(const QString &statement);
 
