@@ -8,6 +8,7 @@
 #include "host/library.h"
 #include "host/sessionhandover.h"
 #include "platform/app/application.h"
+#include "platform/db/engine/oracleengine.h"
 #include "platform/forms/form.h"
 #include "platform/report/page.h"
 
@@ -28,6 +29,12 @@ namespace {
 // windows), and the form runtime's application-wide event filter goes.
 __attribute__((destructor)) void libraryUnloading()
 {
+    // The host's connection outlives the library: take the library's SQL
+    // functions off it, or closing it would call into unloaded code.
+    try {
+        karvo::sql::OracleEngine::releaseConnections();
+    } catch (...) {
+    }
     if (!QCoreApplication::instance())
         return;   // the host has already torn Qt down: nothing can be freed safely
     karvo::shutDown();

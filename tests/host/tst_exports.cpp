@@ -164,6 +164,19 @@ private Q_SLOTS:
         // The host's session survives the library.
         QCOMPARE(value(QStringLiteral("SELECT KARVO.PKG_KARVO.GET_EMPRESA FROM DUAL")).toInt(), 4);
     }
+
+    void unloadingLeavesTheHostsSessionUsable()
+    {
+        // The library's engine is the last to touch the session before the
+        // host unloads it; the host then goes on with its session and closes
+        // it. Nothing of the unloaded code may be called back.
+        auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(library, "DBSync"));
+        dbSync(0, intptr_t(session->handle()), 0);
+        QCOMPARE(dlclose(library), 0);
+        library = nullptr;
+        QCOMPARE(value(QStringLiteral("SELECT KARVO.PKG_KARVO.GET_EMPRESA FROM DUAL")).toInt(), 4);
+        session.reset();
+    }
 };
 
 QTEST_MAIN(TestExports)

@@ -17,7 +17,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <algorithm>
 #include <functional>
+#include <new>
 #include <memory>
 #include <sqlite3.h>
 
@@ -81,13 +83,18 @@ struct ConnectionState : EngineSession {
     void replaceRolePassword(const QString &role, const QString &digest) noexcept override;
 };
 
+using StateMap = QHash<sqlite3 *, ConnectionState *>;
+
 // One state per open SQLite connection. The state is owned by the connection:
 // SQLite destroys it (destroyState) when the connection closes. The map itself
 // is never destroyed: a connection still open when the process exits closes
-// during static destruction, after a static map would already be gone.
-QHash<sqlite3 *, ConnectionState *> &states()
+// during static destruction, after a static map would already be gone. It
+// lives in static storage and gives its heap back whenever it empties, so a
+// library holding this engine leaves nothing behind when it is unloaded.
+StateMap &states()
 {
-    static auto *map = new QHash<sqlite3 *, ConnectionState *>;
+    alignas(StateMap) static unsigned char storage[sizeof(StateMap)];
+    static StateMap *map = new (storage) StateMap;
     return *map;
 }
 
@@ -97,6 +104,8 @@ void destroyState(void *p)
     auto it = states().find(s->handle);
     if (it != states().end() && it.value() == s)
         states().erase(it);
+    if (states().isEmpty())
+        states() = StateMap();
     delete s;
 }
 
@@ -518,6 +527,33 @@ void OracleEngine::install(const QSqlDatabase &db)
     if (pg::isPostgres(db))
         return pg::install(db);
     karvo::sql::install(handleOf(db));
+}
+
+void OracleEngine::releaseConnections()
+{
+    const QList<sqlite3 *> handles = states().keys();
+    for (sqlite3 *h : handles) {
+        // Every function this engine gave the connection goes; the one that
+        // carries the state goes last, and SQLite then destroys the state.
+        struct Function {
+            QByteArray name;
+            int argc;
+        };
+        QList<Function> functions;
+        readRows(h, "SELECT name, narg FROM pragma_function_list WHERE builtin = 0 AND name LIKE 'k\\_%' ESCAPE '\\'",
+                 [&](sqlite3_stmt *stmt) {
+                     functions.append({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))),
+                                       sqlite3_column_int(stmt, 1)});
+                 });
+        std::stable_partition(functions.begin(), functions.end(),
+                              [](const Function &f) { return f.name != "k_engine_state"; });
+        for (const Function &f : functions)
+            sqlite3_create_function_v2(h, f.name.constData(), f.argc, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr);
+        // A connection that somehow kept the state without its carrier.
+        if (ConnectionState *s = states().value(h))
+            destroyState(s);
+    }
 }
 
 QSqlQuery OracleEngine::execute(const QSqlDatabase &db, const QString &statement, const Params &params)

@@ -43,6 +43,12 @@ public:
     // stored routines. Call once per connection, right after open().
     static void install(const QSqlDatabase &db);
 
+    // Takes the engine off every connection it was installed on (its functions
+    // and per-connection state), leaving the connections open. A library that
+    // holds this engine calls it before it is unloaded, so that a connection
+    // its host keeps never calls back into unloaded code.
+    static void releaseConnections();
+
     // Runs one statement of the host dialect: a query (the returned QSqlQuery is
     // active and positioned before its first row), DML, an anonymous block
     // "BEGIN ...; END;", or "SET ROLE ... IDENTIFIED BY ...". Parameters missing
