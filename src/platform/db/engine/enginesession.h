@@ -62,6 +62,8 @@ bool isPostgres(const QSqlDatabase &db);
 detail::EngineSession &sessionOf(const QSqlDatabase &db);
 void install(const QSqlDatabase &db);
 void reloadCatalogue(const QSqlDatabase &db);
+// Forgets every session (the connections stay open; using one installs again).
+void releaseSessions();
 // Oracle-style text of a QPSQL error.
 QString errorText(const QSqlError &error);
 

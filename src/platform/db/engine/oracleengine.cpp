@@ -531,6 +531,7 @@ void OracleEngine::install(const QSqlDatabase &db)
 
 void OracleEngine::releaseConnections()
 {
+    pg::releaseSessions();
     const QList<sqlite3 *> handles = states().keys();
     for (sqlite3 *h : handles) {
         // Every function this engine gave the connection goes; the one that

@@ -209,8 +209,8 @@ private:
 // another connection happens to get its address (the server process differs).
 QHash<PGconn *, PgSession *> &sessions()
 {
-    static auto *map = new QHash<PGconn *, PgSession *>;
-    return *map;
+    static QHash<PGconn *, PgSession *> map;
+    return map;
 }
 
 PgSession &installOn(const QSqlDatabase &db)
@@ -243,6 +243,12 @@ EngineSession &pg::sessionOf(const QSqlDatabase &db)
 void pg::install(const QSqlDatabase &db)
 {
     installOn(db);
+}
+
+void pg::releaseSessions()
+{
+    qDeleteAll(sessions());
+    sessions() = QHash<PGconn *, PgSession *>();
 }
 
 void pg::reloadCatalogue(const QSqlDatabase &db)
