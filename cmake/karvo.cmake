@@ -44,3 +44,26 @@ function(karvo_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KARVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KARVO_BINARY_DIR=${PROJECT_BINARY_DIR}"
     TIMEOUT 600)
 endfunction()
+
+# karvo_test_on_server(NAME)
+# Registers the test NAME a second time as NAME_pg, run against the throw-away
+# PostgreSQL cluster (tests/pgcluster): its host databases are then made on the
+# server (tests/common/servertest.h), so the same cases and the same expected
+# rows hold on both engines.
+set(KARVO_PGCLUSTER_STATE ${PROJECT_BINARY_DIR}/pgcluster)
+function(karvo_test_on_server name)
+  add_test(NAME ${name}_pg COMMAND ${name})
+  set_tests_properties(${name}_pg PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KARVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KARVO_BINARY_DIR=${PROJECT_BINARY_DIR};KARVO_TEST_POSTGRES=${KARVO_PGCLUSTER_STATE}/address"
+    FIXTURES_REQUIRED pgcluster
+    TIMEOUT 600)
+endfunction()
+
+# karvo_test_needs_server(NAME)
+# The test NAME itself runs against the PostgreSQL test cluster (it compares
+# the engines and has no run without the server).
+function(karvo_test_needs_server name)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KARVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KARVO_BINARY_DIR=${PROJECT_BINARY_DIR};KARVO_TEST_POSTGRES=${KARVO_PGCLUSTER_STATE}/address"
+    FIXTURES_REQUIRED pgcluster)
+endfunction()

@@ -6,6 +6,7 @@
 #include "hostdb/hostdb.h"
 #include "platform/app/exception.h"
 #include "platform/db/engine/oracleengine.h"
+#include "platform/db/engine/pgconnection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -80,6 +81,8 @@ QString cellText(const QVariant &v)
     }
     case QMetaType::QByteArray:
         return QStringLiteral("<%1 bytes>").arg(v.toByteArray().size());
+    case QMetaType::QDateTime: // a server's date: in the form the embedded database stores
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     default:
         return v.toString();
     }
@@ -165,7 +168,8 @@ int cmdInitDb(int argc, char **argv)
                                       QStringLiteral("PW"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an existing file."));
     p.addOptions({demo, notes, seed, user, password, force});
-    p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The database file to create."));
+    p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The database file to create, or the address of a "
+                                                                   "PostgreSQL database (postgresql://...)."));
     if (int rc = parse(p, commandArguments(argc, argv), QStringLiteral("init-db PATH [options]"), 1); rc >= 0)
         return rc;
 
@@ -186,6 +190,16 @@ int cmdInitDb(int argc, char **argv)
     opts.overwrite = p.isSet(force);
     const QString path = p.positionalArguments().first();
     try {
+        if (karvo::sql::isServerAddress(path)) {
+            // Made whole, demo data included, then copied to the server.
+            const int lines = p.isSet(demo) ? noteLines : 0;
+            hostdb::createServerDatabase(path, opts, seedValue, lines);
+            out() << "created " << karvo::sql::displayAddress(path) << Qt::endl;
+            if (p.isSet(demo))
+                out() << "demo data: " << qMax(noteLines, hostdb::demoScenarioLines()) << " note lines, seed "
+                      << seedValue << Qt::endl;
+            return 0;
+        }
         hostdb::createDatabase(path, opts);
         out() << "created " << path << Qt::endl;
         if (p.isSet(demo)) {
@@ -203,7 +217,7 @@ int cmdSql(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The host database file."), QStringLiteral("PATH"));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The host database file or server address."), QStringLiteral("PATH"));
     const QCommandLineOption csv(QStringLiteral("csv"), QStringLiteral("Print the result as CSV."));
     const QCommandLineOption company(QStringLiteral("company"),
                                      QStringLiteral("Make company N current in the session first."), QStringLiteral("N"));
@@ -252,7 +266,7 @@ int cmdImport(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The host database file."), QStringLiteral("PATH"));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The host database file or server address."), QStringLiteral("PATH"));
     const QCommandLineOption replace(QStringLiteral("replace"),
                                      QStringLiteral("Empty each table a file loads into first (in the same "
                                                     "transaction), to reload a site's export."));

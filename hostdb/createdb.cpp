@@ -4,6 +4,7 @@
 #include "hostdb/sqlutil.h"
 
 #include "platform/db/engine/oracleengine.h"
+#include "platform/db/engine/pgconnection.h"
 #include "platform/db/engine/rolepassword.h"
 
 #include <QCryptographicHash>
@@ -61,6 +62,8 @@ Routine parseRoutine(const QString &name, const QString &text)
 
 void createDatabase(const QString &path, const CreateOptions &opts)
 {
+    if (karvo::sql::isServerAddress(path))
+        return createServerDatabase(path, opts);
     if (opts.rolePassword.isEmpty())
         throw Exception(QStringLiteral("the role password is missing: it is a deployment setting "
                                        "and must be given to create a host database"));
@@ -135,8 +138,14 @@ void createDatabase(const QString &path, const CreateOptions &opts)
 void checkHostDatabase(const QSqlDatabase &db, const QString &path)
 {
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'SYS.ROUTINES'")) && q.next())
+    const bool server = db.driverName() == QLatin1String("QPSQL");
+    if (q.exec(server ? QStringLiteral("SELECT 1 FROM pg_catalog.pg_class WHERE relname = 'SYS.ROUTINES' "
+                                       "AND pg_catalog.pg_table_is_visible(oid)")
+                      : QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'SYS.ROUTINES'"))
+        && q.next())
         return;
+    if (server)
+        throw Exception(QStringLiteral("%1 is not a host database").arg(karvo::sql::displayAddress(path)));
     // A database that another process keeps locked is not a foreign file.
     const QString text = karvo::sql::OracleEngine::oracleErrorText(q.lastError().databaseText());
     if (q.lastError().isValid() && text.startsWith(QLatin1String("ORA-00054")))
@@ -146,6 +155,19 @@ void checkHostDatabase(const QSqlDatabase &db, const QString &path)
 
 QSqlDatabase openSession(const QString &path, const QString &connectionName)
 {
+    if (karvo::sql::isServerAddress(path)) {
+        QSqlDatabase db = karvo::sql::openServerConnection(path, connectionName);
+        try {
+            checkHostDatabase(db, path);
+            karvo::sql::OracleEngine::install(db);
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName);
+            throw;
+        }
+        return db;
+    }
     if (!QFileInfo::exists(path))
         throw Exception(QStringLiteral("%1 does not exist").arg(path));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);

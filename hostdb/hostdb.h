@@ -31,11 +31,24 @@ struct CreateOptions {
 
 // Creates a new database file with the schema, the routines and the
 // catalogue, and no business data. Refuses an existing file unless
-// opts.overwrite; refuses an empty role password.
+// opts.overwrite; refuses an empty role password. `path` may be a PostgreSQL
+// server address (platform/db/engine/pgconnection.h): createServerDatabase.
 void createDatabase(const QString &path, const CreateOptions &opts);
 
+// The host database in an existing database of a PostgreSQL server (with the
+// orafce extension available): made as a file is, with `demoLines` note lines
+// of demo data when more than 0, and copied to the server in one transaction.
+// Refuses a database that already holds a host database unless opts.overwrite,
+// which drops the host's objects first.
+void createServerDatabase(const QString &address, const CreateOptions &opts, quint64 demoSeed = 0,
+                          int demoLines = 0);
+
+// Copies a host database file to a PostgreSQL server database (see above).
+void copyToServer(const QString &path, const QString &address, bool overwrite);
+
 // Opens an existing database file on a new QSQLITE connection named
-// `connectionName` and installs the SQL engine on it: one host session.
+// `connectionName` (or a server address on a QPSQL connection) and installs
+// the SQL engine on it: one host session.
 // Throws when the file does not exist or is not a host database, and with
 // ORA-00054 when another process keeps it locked past the busy timeout.
 QSqlDatabase openSession(const QString &path, const QString &connectionName);

@@ -6,6 +6,7 @@
 #include "platform/db/database.h"
 #include "platform/db/engine/oracleengine.h"
 #include "platform/db/hostsession.h"
+#include "common/servertest.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ class HostFixture {
 public:
     HostFixture()
     {
-        path = dir.filePath(QStringLiteral("host.sqlite"));
+        path = servertest::hostDatabasePath(dir, QStringLiteral("host.sqlite"));
         karvo::hostdb::CreateOptions opts;
         opts.rolePassword = kRolePassword;
         karvo::hostdb::createDatabase(path, opts);

@@ -34,6 +34,8 @@ private Q_SLOTS:
         fx = std::make_unique<datatest::HostFixture>();
         qputenv("KARVO_CONFIG", "/nonexistent/karvo-reports.conf");
         qputenv("KARVO_SERVER_NAME", fx->path.toUtf8());
+        // The deployment's driver: the server's when the host database is on it.
+        qputenv("KARVO_DB_DRIVER", servertest::onServer() ? "QPSQL" : "QSQLITE");
         qputenv("KARVO_ROLE_PASSWORD", datatest::kRolePassword.toUtf8());
         QFile::remove(localizerPath());
     }

@@ -202,7 +202,7 @@ private Q_SLOTS:
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
         QSqlQuery q(fx->session->database());
-        q.prepare(QStringLiteral("UPDATE \"KARVO_FIS.EMPRESA\" SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = 1"));
+        q.prepare(QStringLiteral("UPDATE \"KARVO_FIS.EMPRESA\" SET \"LOGOTIPO\" = ? WHERE \"CODIGO_EMPRESA\" = 1"));
         q.addBindValue(png);
         QVERIFY(q.exec());
 

@@ -135,7 +135,8 @@ private Q_SLOTS:
         const QStringList before = DataModule_Library->Database1->params();
         DataModule_Library->siLangDispatcher_Main->setActiveLanguage(2);
         QSqlQuery drop(fx->session->database());
-        QVERIFY(drop.exec(QStringLiteral("DROP TABLE temp.\"KARVO.KARVO_SESSION\"")));
+        QVERIFY(drop.exec(QStringLiteral("DROP TABLE %1.\"KARVO.KARVO_SESSION\"")
+                              .arg(servertest::onServer() ? QLatin1String("pg_temp") : QLatin1String("temp"))));
         QVERIFY_THROWS_EXCEPTION(karvo::EDatabaseError, karvo::DBSync(fx->session->handle()));
         QVERIFY(DataModule_Library->Database1->isAttached());
         QCOMPARE(DataModule_Library->Database1->params(), before);

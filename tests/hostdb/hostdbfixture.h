@@ -3,6 +3,7 @@
 
 #include "hostdb/hostdb.h"
 #include "platform/db/engine/oracleengine.h"
+#include "common/servertest.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -13,10 +14,10 @@ namespace hostdbtest {
 
 inline const QString kRolePassword = QStringLiteral("TESTROLEPASSWORD0123456789ABC");
 
-// A fresh host database in a temporary folder.
+// A fresh host database in a temporary folder (on the server in the run on it).
 inline QString createDb(const QTemporaryDir &dir, const QString &name = QStringLiteral("host.sqlite"))
 {
-    const QString path = dir.filePath(name);
+    const QString path = servertest::hostDatabasePath(dir, name);
     karvo::hostdb::CreateOptions opts;
     opts.rolePassword = kRolePassword;
     opts.userName = QStringLiteral("TESTE");

@@ -47,9 +47,11 @@ class ProductFixture : public LookupFixture {
 public:
     ProductFixture()
     {
-        execRaw({QStringLiteral("CREATE TABLE PRODUTO(CODIGO INTEGER, NOME TEXT, GRUPO TEXT)"),
-                 QStringLiteral("INSERT INTO PRODUTO VALUES (1, 'Caneta', 'B'), (2, 'Apagador', 'A'), "
+        // Names quoted in the host's upper case: the same table on either engine.
+        execRaw({QStringLiteral("CREATE TABLE \"PRODUTO\"(\"CODIGO\" INTEGER, \"NOME\" TEXT, \"GRUPO\" TEXT)"),
+                 QStringLiteral("INSERT INTO \"PRODUTO\" VALUES (1, 'Caneta', 'B'), (2, 'Apagador', 'A'), "
                                 "(3, 'Borracha', 'B'), (4, 'Lapis', 'A')")});
+        karvo::sql::OracleEngine::reloadCatalogue(host.session->database());
     }
 };
 

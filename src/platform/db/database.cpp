@@ -4,6 +4,7 @@
 #include "platform/db/datetext.h"
 #include "platform/db/hostsession.h"
 #include "platform/db/query.h"
+#include "platform/db/engine/pgconnection.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,6 +17,7 @@ namespace karvo {
 namespace {
 
 const QString kSqlite = QStringLiteral("QSQLITE");
+const QString kPostgres = QStringLiteral("QPSQL"); // the dialect's engine on a PostgreSQL server
 
 QHash<QString, Database *> &aliases()
 {
@@ -178,6 +180,7 @@ void Database::open()
         throw EDatabaseError(ErrorKind::DatabaseConnection,
                              QStringLiteral("Database driver '%1' is not available").arg(m_driverName));
     const bool sqlite = m_driverName == kSqlite;
+    const bool postgres = m_driverName == kPostgres;
     // SQLite would quietly create a new empty file; the host database must exist.
     if (sqlite && server != QLatin1String(":memory:") && !QFileInfo::exists(server))
         throw EDatabaseError(ErrorKind::DatabaseConnection,
@@ -185,7 +188,11 @@ void Database::open()
 
     const QString name = nextConnectionName();
     QString failure;
-    {
+    if (postgres) {
+        // SERVER NAME is the server's address; the password never enters a message.
+        sql::openServerConnection(server, name, paramValue(QStringLiteral("USER NAME")),
+                                  paramValue(QStringLiteral("PASSWORD")));
+    } else {
         QSqlDatabase db = QSqlDatabase::addDatabase(m_driverName, name);
         db.setDatabaseName(server);
         db.setUserName(paramValue(QStringLiteral("USER NAME")));
@@ -198,7 +205,7 @@ void Database::open()
         throw EDatabaseError(ErrorKind::DatabaseConnection,
                              QStringLiteral("Unable to connect to '%1': %2").arg(server, failure));
     }
-    if (sqlite) {
+    if (sqlite || postgres) {
         try {
             sql::OracleEngine::install(QSqlDatabase::database(name, false));
         } catch (...) {
@@ -291,7 +298,7 @@ QSqlQuery Database::execute(const QString &statement, const sql::Params &params)
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         values.insert(it.key().toUpper(), engineValue(it.value()));
 
-    if (db.driverName() == kSqlite)
+    if (db.driverName() == kSqlite || db.driverName() == kPostgres)
         return sql::OracleEngine::execute(db, statement, values);
 
     // A real Oracle server takes the statement as written.

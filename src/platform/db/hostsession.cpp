@@ -2,6 +2,7 @@
 
 #include "platform/app/exception.h"
 #include "platform/db/engine/oracleengine.h"
+#include "platform/db/engine/pgconnection.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -55,12 +56,15 @@ QString nextConnectionName()
 
 std::unique_ptr<HostSession> HostSession::open(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    const bool server = sql::isServerAddress(path);
+    if (!server && (path.isEmpty() || !QFileInfo::exists(path)))
         throw EDatabaseError(ErrorKind::DatabaseConnection,
                              QStringLiteral("Unable to open database file '%1'").arg(path));
 
     const QString name = nextConnectionName();
-    {
+    if (server) {
+        sql::openServerConnection(path, name);
+    } else {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         if (!db.open()) {

@@ -17,6 +17,7 @@ namespace karvo {
 class HostSession {
 public:
     // Opens a connection on the embedded host database file `path` (QSQLITE),
+    // or on a PostgreSQL server when `path` is a server address (QPSQL),
     // installs the host-dialect engine on it and registers the session.
     // The file must exist. Throws karvo::EDatabaseError.
     static std::unique_ptr<HostSession> open(const QString &path);

@@ -28,7 +28,7 @@ public:
     ReportFixture()
     {
         db.createReferenceRows();
-        session = karvo::HostSession::open(db.session().db().databaseName());
+        session = karvo::HostSession::open(db.path());
         exec(QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(7); END;"));
         dataBase = std::make_unique<karvo::Database>(QStringLiteral("Data_Base"));
         dataBase->attach(session->handle());

@@ -69,6 +69,8 @@ public:
     }
 
     hostdbtest::Session &session() { return *m_session; }
+    // The database's file, or its address on the server.
+    const QString &path() const { return m_path; }
 
     void insert(const QString &table, const QVariantMap &values)
     {
@@ -219,6 +221,9 @@ public:
                 s.chop(1);
             return s == QLatin1String("-0") ? QStringLiteral("0") : s;
         }
+        // The embedded engine gives dates as stored text, the server as dates.
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return v.toString();
     }
 

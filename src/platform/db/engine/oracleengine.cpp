@@ -1,5 +1,7 @@
 #include "oracleengine.h"
 
+#include "enginesession.h"
+
 #include "platform/app/exception.h"
 #include "sqlfunctions.h"
 #include "rolepassword.h"
@@ -30,12 +32,55 @@ namespace {
 constexpr int kMaxCachedStatements = 1000;
 constexpr int kMaxCallDepth = 16;
 
-struct ConnectionState {
+[[noreturn]] void fail(const QString &text) { throw EDatabaseError(text); }
+
+[[noreturn]] void failWith(const QSqlError &error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    fail(OracleEngine::oracleErrorText(text));
+}
+
+void execRaw(sqlite3 *h, const char *sql);
+
+QVariant bindValue(const QVariant &v);
+
+struct ConnectionState : EngineSession {
+    ConnectionState() : EngineSession(Target::SQLite) {}
     sqlite3 *handle = nullptr;
-    Catalogue catalogue;
-    QHash<QString, std::shared_ptr<const Translation>> cache;
     int schemaVersion = -1;
-    QString role;
+
+    QSqlQuery runSql(const QSqlDatabase &db, const Translation &t, const Params &params) override
+    {
+        QSqlQuery q(db);
+        if (!q.prepare(t.sql))
+            failWith(q.lastError());
+        for (const QString &name : t.params)
+            q.addBindValue(bindValue(params.value(name)));
+        if (!q.exec())
+            failWith(q.lastError());
+        return q;
+    }
+    void beginBlock() override { execRaw(handle, "SAVEPOINT k_block"); }
+    void endBlock() override { execRaw(handle, "RELEASE k_block"); }
+    void undoBlock() noexcept override
+    {
+        sqlite3_exec(handle, "ROLLBACK TO k_block", nullptr, nullptr, nullptr);
+        sqlite3_exec(handle, "RELEASE k_block", nullptr, nullptr, nullptr);
+    }
+    void commit() override
+    {
+        if (!sqlite3_get_autocommit(handle))
+            execRaw(handle, "COMMIT");
+    }
+    void rollback() override
+    {
+        if (!sqlite3_get_autocommit(handle))
+            execRaw(handle, "ROLLBACK");
+    }
+    bool storedRolePassword(const QString &role, QString &digest) override;
+    void replaceRolePassword(const QString &role, const QString &digest) noexcept override;
 };
 
 using StateMap = QHash<sqlite3 *, ConnectionState *>;
@@ -63,8 +108,6 @@ void destroyState(void *p)
         states() = StateMap();
     delete s;
 }
-
-[[noreturn]] void fail(const QString &text) { throw EDatabaseError(text); }
 
 sqlite3 *handleOf(const QSqlDatabase &db)
 {
@@ -155,36 +198,9 @@ void loadCatalogue(ConnectionState &s)
     readRows(h,
              "SELECT name FROM sqlite_master WHERE type IN ('table','view') "
              "UNION ALL SELECT name FROM sqlite_temp_master WHERE type IN ('table','view')",
-             [&](sqlite3_stmt *st) {
-                 const QString name = columnText(st, 0).toUpper();
-                 cat.tables.insert(name);
-                 const int dot = int(name.indexOf(u'.'));
-                 if (dot > 0) {
-                     cat.schemas.insert(name.left(dot));
-                     QStringList &list = cat.bySuffix[name.mid(dot + 1)];
-                     if (!list.contains(name))
-                         list << name;
-                 }
-             });
+             [&](sqlite3_stmt *st) { addCatalogueTable(cat, columnText(st, 0)); });
     readRows(h, "SELECT NAME, KIND, PARAMS, BODY FROM \"SYS.ROUTINES\"", [&](sqlite3_stmt *st) {
-        Routine r;
-        r.name = columnText(st, 0).trimmed().toUpper();
-        r.isFunction = columnText(st, 1).trimmed().toUpper() != QLatin1String("PROCEDURE");
-        for (const QString &p : columnText(st, 2).split(u',', Qt::SkipEmptyParts))
-            if (!p.trimmed().isEmpty())
-                r.params << p.trimmed().toUpper();
-        r.body = columnText(st, 3);
-        if (r.isFunction) {
-            try {
-                r.parsedBody = parseExpression(r.body);
-            } catch (const EDatabaseError &) {
-                r.parsedBody.reset(); // reported when the function is called
-            }
-        }
-        const int dot = int(r.name.indexOf(u'.'));
-        if (dot > 0)
-            cat.schemas.insert(r.name.left(dot));
-        cat.routines.insert(r.name, r);
+        addCatalogueRoutine(cat, columnText(st, 0), columnText(st, 1), columnText(st, 2), columnText(st, 3));
     });
     // Declared column types, for the dialect's implicit conversions. SQLite
     // resolves the name as a statement would: the connection's TEMP session
@@ -233,18 +249,6 @@ ConnectionState &stateOf(const QSqlDatabase &db)
     return *s;
 }
 
-std::shared_ptr<const Translation> translationOf(ConnectionState &s, const QString &text)
-{
-    auto it = s.cache.find(text);
-    if (it != s.cache.end())
-        return it.value();
-    auto t = std::make_shared<const Translation>(translate(s.catalogue, text));
-    if (s.cache.size() >= kMaxCachedStatements)
-        s.cache.clear();
-    s.cache.insert(text, t);
-    return t;
-}
-
 QVariant bindValue(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -267,41 +271,9 @@ QVariant bindValue(const QVariant &v)
     }
 }
 
-Params normalised(const Params &params)
-{
-    Params out;
-    for (auto it = params.begin(); it != params.end(); ++it) {
-        QString key = it.key().trimmed().toUpper();
-        if (key.startsWith(u':'))
-            key.remove(0, 1);
-        out.insert(key, it.value());
-    }
-    return out;
-}
+QSqlQuery run(const QSqlDatabase &db, EngineSession &s, const QString &text, const Params &params, int depth);
 
-[[noreturn]] void failWith(const QSqlError &error)
-{
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.text();
-    fail(OracleEngine::oracleErrorText(text));
-}
-
-QSqlQuery run(const QSqlDatabase &db, ConnectionState &s, const QString &text, const Params &params, int depth);
-
-QSqlQuery runSql(const QSqlDatabase &db, const Translation &t, const Params &params)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(t.sql))
-        failWith(q.lastError());
-    for (const QString &name : t.params)
-        q.addBindValue(bindValue(params.value(name)));
-    if (!q.exec())
-        failWith(q.lastError());
-    return q;
-}
-
-const Routine &procedureOf(ConnectionState &s, const QString &name)
+const Routine &procedureOf(EngineSession &s, const QString &name)
 {
     auto it = s.catalogue.routines.constFind(name);
     if (it == s.catalogue.routines.constEnd())
@@ -311,10 +283,10 @@ const Routine &procedureOf(ConnectionState &s, const QString &name)
     return it.value();
 }
 
-void runBlockStatement(const QSqlDatabase &db, ConnectionState &s, const QString &text, const Params &params,
+void runBlockStatement(const QSqlDatabase &db, EngineSession &s, const QString &text, const Params &params,
                        int depth);
 
-void callProcedure(const QSqlDatabase &db, ConnectionState &s, const Routine &r, const QStringList &args,
+void callProcedure(const QSqlDatabase &db, EngineSession &s, const Routine &r, const QStringList &args,
                    const Params &params, int depth)
 {
     if (depth > kMaxCallDepth)
@@ -336,7 +308,7 @@ void callProcedure(const QSqlDatabase &db, ConnectionState &s, const Routine &r,
         runBlockStatement(db, s, statement, bound, depth + 1);
 }
 
-void runBlockStatement(const QSqlDatabase &db, ConnectionState &s, const QString &text, const Params &params,
+void runBlockStatement(const QSqlDatabase &db, EngineSession &s, const QString &text, const Params &params,
                        int depth)
 {
     const QList<Token> tokens = tokenize(text);
@@ -386,39 +358,58 @@ void runBlockStatement(const QSqlDatabase &db, ConnectionState &s, const QString
     run(db, s, text, params, depth + 1);
 }
 
-void runBlock(const QSqlDatabase &db, ConnectionState &s, const Statement &st, const Params &params, int depth)
+void runBlock(const QSqlDatabase &db, EngineSession &s, const Statement &st, const Params &params, int depth)
 {
     // A failing block leaves nothing of its own work behind.
-    execRaw(s.handle, "SAVEPOINT k_block");
+    s.beginBlock();
     try {
         for (const QString &statement : st.blockStatements)
             runBlockStatement(db, s, statement, params, depth);
     } catch (...) {
-        sqlite3_exec(s.handle, "ROLLBACK TO k_block", nullptr, nullptr, nullptr);
-        sqlite3_exec(s.handle, "RELEASE k_block", nullptr, nullptr, nullptr);
+        s.undoBlock();
         throw;
     }
-    execRaw(s.handle, "RELEASE k_block");
+    s.endBlock();
 }
 
-void setRole(ConnectionState &s, const Statement &st)
+bool ConnectionState::storedRolePassword(const QString &role, QString &digest)
 {
-    const QString role = st.role.toUpper();
-    QString stored;
     bool found = false;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(s.handle, "SELECT PASSWORD_SHA256 FROM \"SYS.ROLES\" WHERE UPPER(NAME) = ?1", -1,
+    if (sqlite3_prepare_v2(handle, "SELECT PASSWORD_SHA256 FROM \"SYS.ROLES\" WHERE UPPER(NAME) = ?1", -1,
                            &stmt, nullptr)
         == SQLITE_OK) {
         const QByteArray name = role.toUtf8();
         sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(stmt) == SQLITE_ROW) {
             found = true;
-            stored = columnText(stmt, 0);
+            digest = columnText(stmt, 0);
         }
     }
     sqlite3_finalize(stmt);
-    if (!found)
+    return found;
+}
+
+void ConnectionState::replaceRolePassword(const QString &role, const QString &digestText) noexcept
+{
+    sqlite3_stmt *update = nullptr;
+    if (sqlite3_prepare_v2(handle, "UPDATE \"SYS.ROLES\" SET PASSWORD_SHA256 = ?1 WHERE UPPER(NAME) = ?2", -1,
+                           &update, nullptr)
+        == SQLITE_OK) {
+        const QByteArray digest = digestText.toUtf8();
+        const QByteArray name = role.toUtf8();
+        sqlite3_bind_text(update, 1, digest.constData(), int(digest.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_step(update);
+    }
+    sqlite3_finalize(update);
+}
+
+void setRole(EngineSession &s, const Statement &st)
+{
+    const QString role = st.role.toUpper();
+    QString stored;
+    if (!s.storedRolePassword(role, stored))
         fail(QStringLiteral("ORA-01919: role '%1' does not exist").arg(role));
     const RolePasswordMatch match = matchRolePassword(stored, st.password);
     if (match == RolePasswordMatch::No)
@@ -427,22 +418,12 @@ void setRole(ConnectionState &s, const Statement &st)
         // Stored the way older databases did: replaced by the salted form now
         // that the password is known. A database that cannot be written (read
         // only, locked) keeps the old form until a later SET ROLE.
-        sqlite3_stmt *update = nullptr;
-        if (sqlite3_prepare_v2(s.handle, "UPDATE \"SYS.ROLES\" SET PASSWORD_SHA256 = ?1 WHERE UPPER(NAME) = ?2", -1,
-                               &update, nullptr)
-            == SQLITE_OK) {
-            const QByteArray digest = rolePasswordDigest(st.password).toUtf8();
-            const QByteArray name = role.toUtf8();
-            sqlite3_bind_text(update, 1, digest.constData(), int(digest.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(update, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_step(update);
-        }
-        sqlite3_finalize(update);
+        s.replaceRolePassword(role, rolePasswordDigest(st.password));
     }
     s.role = role;
 }
 
-QSqlQuery run(const QSqlDatabase &db, ConnectionState &s, const QString &text, const Params &params, int depth)
+QSqlQuery run(const QSqlDatabase &db, EngineSession &s, const QString &text, const Params &params, int depth)
 {
     if (depth > kMaxCallDepth * 4)
         fail(QStringLiteral("ORA-06550: statements nested too deeply"));
@@ -452,7 +433,7 @@ QSqlQuery run(const QSqlDatabase &db, ConnectionState &s, const QString &text, c
     case Statement::Insert:
     case Statement::Update:
     case Statement::Delete:
-        return runSql(db, *t, params);
+        return s.runSql(db, *t, params);
     case Statement::Block:
         runBlock(db, s, t->statement, params, depth);
         break;
@@ -460,18 +441,81 @@ QSqlQuery run(const QSqlDatabase &db, ConnectionState &s, const QString &text, c
         setRole(s, t->statement);
         break;
     case Statement::Commit:
-        if (!sqlite3_get_autocommit(s.handle))
-            execRaw(s.handle, "COMMIT");
+        s.commit();
         break;
     case Statement::Rollback:
-        if (!sqlite3_get_autocommit(s.handle))
-            execRaw(s.handle, "ROLLBACK");
+        s.rollback();
         break;
     }
     return QSqlQuery(db);
 }
 
 } // namespace
+
+std::shared_ptr<const Translation> detail::translationOf(EngineSession &s, const QString &text)
+{
+    auto it = s.cache.find(text);
+    if (it != s.cache.end())
+        return it.value();
+    auto t = std::make_shared<const Translation>(translate(s.catalogue, text, s.target));
+    if (s.cache.size() >= kMaxCachedStatements)
+        s.cache.clear();
+    s.cache.insert(text, t);
+    return t;
+}
+
+QSqlQuery detail::runStatement(const QSqlDatabase &db, EngineSession &s, const QString &text, const Params &params)
+{
+    return run(db, s, text, params, 0);
+}
+
+Params detail::normalisedParams(const Params &params)
+{
+    Params out;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        QString key = it.key().trimmed().toUpper();
+        if (key.startsWith(u':'))
+            key.remove(0, 1);
+        out.insert(key, it.value());
+    }
+    return out;
+}
+
+void detail::addCatalogueTable(Catalogue &cat, const QString &table)
+{
+    const QString name = table.toUpper();
+    cat.tables.insert(name);
+    const int dot = int(name.indexOf(u'.'));
+    if (dot > 0) {
+        cat.schemas.insert(name.left(dot));
+        QStringList &list = cat.bySuffix[name.mid(dot + 1)];
+        if (!list.contains(name))
+            list << name;
+    }
+}
+
+void detail::addCatalogueRoutine(Catalogue &cat, const QString &name, const QString &kind, const QString &params,
+                                 const QString &body)
+{
+    Routine r;
+    r.name = name.trimmed().toUpper();
+    r.isFunction = kind.trimmed().toUpper() != QLatin1String("PROCEDURE");
+    for (const QString &p : params.split(u',', Qt::SkipEmptyParts))
+        if (!p.trimmed().isEmpty())
+            r.params << p.trimmed().toUpper();
+    r.body = body;
+    if (r.isFunction) {
+        try {
+            r.parsedBody = parseExpression(r.body);
+        } catch (const EDatabaseError &) {
+            r.parsedBody.reset(); // reported when the function is called
+        }
+    }
+    const int dot = int(r.name.indexOf(u'.'));
+    if (dot > 0)
+        cat.schemas.insert(r.name.left(dot));
+    cat.routines.insert(r.name, r);
+}
 
 QStringList parameterNames(const QString &statement)
 {
@@ -480,11 +524,14 @@ QStringList parameterNames(const QString &statement)
 
 void OracleEngine::install(const QSqlDatabase &db)
 {
+    if (pg::isPostgres(db))
+        return pg::install(db);
     karvo::sql::install(handleOf(db));
 }
 
 void OracleEngine::releaseConnections()
 {
+    pg::releaseSessions();
     const QList<sqlite3 *> handles = states().keys();
     for (sqlite3 *h : handles) {
         // Every function this engine gave the connection goes; the one that
@@ -512,18 +559,20 @@ void OracleEngine::releaseConnections()
 
 QSqlQuery OracleEngine::execute(const QSqlDatabase &db, const QString &statement, const Params &params)
 {
-    ConnectionState &s = stateOf(db);
-    return run(db, s, statement, normalised(params), 0);
+    EngineSession &s = pg::isPostgres(db) ? pg::sessionOf(db) : stateOf(db);
+    return run(db, s, statement, normalisedParams(params), 0);
 }
 
 QString OracleEngine::translate(const QSqlDatabase &db, const QString &statement)
 {
-    ConnectionState &s = stateOf(db);
+    EngineSession &s = pg::isPostgres(db) ? pg::sessionOf(db) : stateOf(db);
     return translationOf(s, statement)->sql;
 }
 
 void OracleEngine::reloadCatalogue(const QSqlDatabase &db)
 {
+    if (pg::isPostgres(db))
+        return pg::reloadCatalogue(db);
     sqlite3 *h = handleOf(db);
     if (ConnectionState *s = states().value(h))
         loadCatalogue(*s);
@@ -534,8 +583,11 @@ void OracleEngine::reloadCatalogue(const QSqlDatabase &db)
 void OracleEngine::checkFetch(const QSqlQuery &query)
 {
     const QSqlError e = query.lastError();
-    if (e.isValid() && e.type() != QSqlError::NoError)
-        failWith(e);
+    if (!e.isValid() || e.type() == QSqlError::NoError)
+        return;
+    if (query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        fail(pg::errorText(e));
+    failWith(e);
 }
 
 QString OracleEngine::oracleErrorText(const QString &message)

@@ -1,6 +1,7 @@
 #include "sqltranslator.h"
 
 #include "platform/app/exception.h"
+#include "pgdialect.h"
 #include "sqlparser.h"
 #include "sqltokenizer.h"
 
@@ -352,7 +353,7 @@ struct ScopeEntry {
 
 class Emitter {
 public:
-    explicit Emitter(const Catalogue &c) : m_cat(c) {}
+    Emitter(const Catalogue &c, Target target) : m_cat(c), m_pg(target == Target::PostgreSQL) {}
 
     QString statement(const Statement &st);
     QString select(const Select &s);
@@ -401,6 +402,18 @@ private:
     }
 
     const Catalogue &m_cat;
+    const bool m_pg;      // written for PostgreSQL (pgdialect.h)
+    int m_pgAliases = 0;  // names given to inline views that have none
+    QString pgViewAlias() { return QStringLiteral(" AS \"k$%1\"").arg(++m_pgAliases); }
+    bool pgIsDate(const ExprP &e) const;
+    static bool pgIsText(const ExprP &e)
+    {
+        return e && ((e->kind == Expr::Binary && e->text == QLatin1String("||"))
+                     || (e->kind == Expr::Func && e->name.parts.size() == 1
+                         && (pg::takesText(e->name.parts[0]) && e->name.parts[0] != QLatin1String("TO_NUMBER")
+                             && e->name.parts[0] != QLatin1String("LENGTH") && e->name.parts[0] != QLatin1String("INSTR")
+                             || e->name.parts[0] == QLatin1String("TO_CHAR"))));
+    }
     QList<QHash<QString, QString>> m_substitutions;
     int m_depth = 0;
     // Expressions and queries being written, one inside the other. Parsed trees
@@ -606,6 +619,38 @@ ColumnKind Emitter::columnKind(const ExprP &e) const
     return ColumnKind::Other;
 }
 
+// Whether an operand of + or - is a date, as far as the tree tells: date
+// arithmetic is written differently for PostgreSQL.
+bool Emitter::pgIsDate(const ExprP &e) const
+{
+    if (!e)
+        return false;
+    switch (e->kind) {
+    case Expr::DateLit:
+        return true;
+    case Expr::Column:
+        if (e->name.parts.size() == 1
+            && (e->name.parts[0] == QLatin1String("SYSDATE") || e->name.parts[0] == QLatin1String("CURRENT_DATE")))
+            return true;
+        return columnKind(e) == ColumnKind::Date;
+    case Expr::Func: {
+        const QString n = e->name.joined();
+        if (n == QLatin1String("TO_DATE") || n == QLatin1String("ADD_MONTHS") || n == QLatin1String("LAST_DAY"))
+            return true;
+        if (n == QLatin1String("TRUNC") || n == QLatin1String("ROUND") || n == QLatin1String("NVL")
+            || n == QLatin1String("COALESCE") || n == QLatin1String("GREATEST") || n == QLatin1String("LEAST"))
+            return !e->args.isEmpty() && pgIsDate(e->args[0]);
+        return false;
+    }
+    case Expr::Binary:
+        if (e->text == QLatin1String("+") || e->text == QLatin1String("-"))
+            return pgIsDate(e->args[0]) != pgIsDate(e->args[1]);
+        return false;
+    default:
+        return false;
+    }
+}
+
 // `value` as SQL, converted to the kind of the column it meets when it is a
 // bind parameter (or, with `literalsToo`, a string literal).
 QString Emitter::converted(const ExprP &value, ColumnKind kind, bool literalsToo)
@@ -639,6 +684,8 @@ QString Emitter::source(const FromSource &s)
         QString out = u'(' + select(*s.sub) + u')';
         if (!s.alias.isEmpty())
             out += QLatin1String(" AS ") + quoteIdent(s.alias);
+        else if (m_pg)
+            out += pgViewAlias();
         return out;
     }
     if (s.table.parts.size() == 1 && !s.table.quoted[0] && s.table.parts[0] == QLatin1String("DUAL")
@@ -702,7 +749,7 @@ QString Emitter::select(const Select &s)
             if (s.cores.size() == 1 && s.orderBy.isEmpty())
                 out += select(*c.paren);
             else
-                out += QLatin1String("SELECT * FROM (") + select(*c.paren) + u')';
+                out += QLatin1String("SELECT * FROM (") + select(*c.paren) + u')' + (m_pg ? pgViewAlias() : QString());
         } else {
             out += core(c);
         }
@@ -831,9 +878,13 @@ QString Emitter::core(const SelectCore &c)
             bool first = true;
             for (int i : order) {
                 if (onConds[i].isEmpty()) {
+                    // PostgreSQL lets an ON see only the sources joined before it
+                    // in one chain, never those of earlier comma-separated items.
+                    const bool chain = m_pg && !first;
                     if (!first)
-                        from += QLatin1String(", ");
-                    from += fromItem(c.from[i]);
+                        from += chain ? QLatin1String(" CROSS JOIN ") : QLatin1String(", ");
+                    const QString item = fromItem(c.from[i]);
+                    from += chain && !c.from[i].joins.isEmpty() ? u'(' + item + u')' : item;
                 } else {
                     if (first) // every source optional: nothing to join to
                         fail(QStringLiteral("ORA-01416: two tables cannot be outer-joined to each other"));
@@ -880,7 +931,7 @@ QString Emitter::column(const Name &n)
         if (p == QLatin1String("USER"))
             return QStringLiteral("k_user()");
         if (p == QLatin1String("ROWID"))
-            return QStringLiteral("rowid");
+            return m_pg ? QStringLiteral("ctid") : QStringLiteral("rowid");
         if (p == QLatin1String("ROWNUM") || p == QLatin1String("LEVEL"))
             fail(QStringLiteral("ORA-00904: \"%1\": invalid identifier (not supported here)").arg(p));
     }
@@ -963,11 +1014,17 @@ QString Emitter::function(const Expr &e)
         fail(QStringLiteral("ORA-00909: invalid number of arguments"));
     if ((name == QLatin1String("GREATEST") || name == QLatin1String("LEAST")) && argc == 1)
         return expr(e.args[0]);
-    const QString mapped = functionMap().value(name, name.toLower());
+    const QString mapped = m_pg ? pg::functionName(name) : functionMap().value(name, name.toLower());
     QString out = mapped + u'(';
     if (e.distinct)
         out += QLatin1String("DISTINCT ");
-    out += e.starArg ? QStringLiteral("*") : exprList(e.args);
+    if (m_pg && pg::takesText(name) && !e.args.isEmpty()) {
+        // Oracle converts a number given to a text function by itself.
+        QList<ExprP> rest = e.args.mid(1);
+        out += pg::asText(expr(e.args[0])) + (rest.isEmpty() ? QString() : QLatin1String(", ") + exprList(rest));
+    } else {
+        out += e.starArg ? QStringLiteral("*") : exprList(e.args);
+    }
     out += u')';
     if (e.hasOver) {
         QStringList parts;
@@ -984,6 +1041,8 @@ QString Emitter::function(const Expr &e)
 
 QString Emitter::scalarSubquery(const Select &s)
 {
+    if (m_pg) // the server refuses a second row by itself
+        return u'(' + select(s) + u')';
     // One row is certain for a single aggregate query without GROUP BY.
     if (s.cores.size() == 1 && !s.cores[0].paren && s.cores[0].groupBy.isEmpty()
         && !s.cores[0].items.isEmpty()) {
@@ -1012,7 +1071,7 @@ QString Emitter::expr(const ExprP &e)
     case Expr::Null:
         return QStringLiteral("NULL");
     case Expr::DateLit:
-        return u'\'' + e->text + u'\'';
+        return (m_pg ? QLatin1String("TIMESTAMP '") : QLatin1String("'")) + e->text + u'\'';
     case Expr::Param:
         return param(e->text);
     case Expr::Column:
@@ -1035,6 +1094,8 @@ QString Emitter::expr(const ExprP &e)
                 }
             };
             flatten(e);
+            if (m_pg)
+                return pg::concatenation(exprList(operands));
             return QLatin1String("k_concat(") + exprList(operands) + u')';
         }
         static const QHash<QString, QString> arith = {
@@ -1044,17 +1105,28 @@ QString Emitter::expr(const ExprP &e)
             {QStringLiteral("/"), QStringLiteral("k_div")},
         };
         auto a = arith.find(op);
+        if (a != arith.end() && m_pg)
+            return pg::arithmetic(op, expr(e->args[0]), expr(e->args[1]), pgIsDate(e->args[0]), pgIsDate(e->args[1]));
         if (a != arith.end())
             return a.value() + u'(' + expr(e->args[0]) + QLatin1String(", ") + expr(e->args[1]) + u')';
         if (op == QLatin1String("AND") || op == QLatin1String("OR"))
             return u'(' + expr(e->args[0]) + u' ' + op + u' ' + expr(e->args[1]) + u')';
         // A comparison: a bound value meets the other side's column type.
-        return u'(' + converted(e->args[0], columnKind(e->args[1]), true) + u' ' + op + u' '
-               + converted(e->args[1], columnKind(e->args[0]), true) + u')';
+        QString left = converted(e->args[0], columnKind(e->args[1]), true);
+        QString right = converted(e->args[1], columnKind(e->args[0]), true);
+        if (m_pg) { // text that Oracle reads as a number where it meets a number column
+            if (pgIsText(e->args[0]) && columnKind(e->args[1]) == ColumnKind::Number)
+                left = QLatin1String("k_impl_number(") + left + u')';
+            if (pgIsText(e->args[1]) && columnKind(e->args[0]) == ColumnKind::Number)
+                right = QLatin1String("k_impl_number(") + right + u')';
+        }
+        return u'(' + left + u' ' + op + u' ' + right + u')';
     }
     case Expr::Unary:
         if (e->text == QLatin1String("NOT"))
             return QLatin1String("(NOT ") + expr(e->args[0]) + u')';
+        if (m_pg)
+            return QLatin1String("(- ") + expr(e->args[0]) + u')';
         return QLatin1String("k_neg(") + expr(e->args[0]) + u')';
     case Expr::Case: {
         QString out = QStringLiteral("CASE");
@@ -1089,7 +1161,10 @@ QString Emitter::expr(const ExprP &e)
                + converted(e->args[1], kind, true) + QLatin1String(" AND ") + converted(e->args[2], kind, true) + u')';
     }
     case Expr::Like: {
-        QString out = u'(' + expr(e->args[0]) + (e->negated ? QLatin1String(" NOT LIKE ") : QLatin1String(" LIKE "))
+        QString subject = expr(e->args[0]);
+        if (m_pg && columnKind(e->args[0]) == ColumnKind::Number)
+            subject = pg::asText(subject);
+        QString out = u'(' + subject + (e->negated ? QLatin1String(" NOT LIKE ") : QLatin1String(" LIKE "))
                       + expr(e->args[1]);
         if (e->args.size() > 2)
             out += QLatin1String(" ESCAPE ") + expr(e->args[2]);
@@ -1141,7 +1216,8 @@ QString Emitter::statement(const Statement &st)
     }
     case Statement::Update: {
         QString object;
-        QString out = QLatin1String("UPDATE ") + tableName(st.target.table, &object) + QLatin1String(" AS ")
+        const QString target = tableName(st.target.table, &object); // sets `object`: before it is read
+        QString out = QLatin1String("UPDATE ") + target + QLatin1String(" AS ")
                       + quoteIdent(st.target.alias.isEmpty() ? object : st.target.alias) + QLatin1String(" SET ");
         m_scopes << QList<ScopeEntry>{scopeEntry(st.target)};
         const QString table = m_scopes.last().first().table;
@@ -1157,7 +1233,8 @@ QString Emitter::statement(const Statement &st)
     }
     case Statement::Delete: {
         QString object;
-        QString out = QLatin1String("DELETE FROM ") + tableName(st.target.table, &object) + QLatin1String(" AS ")
+        const QString target = tableName(st.target.table, &object); // sets `object`: before it is read
+        QString out = QLatin1String("DELETE FROM ") + target + QLatin1String(" AS ")
                       + quoteIdent(st.target.alias.isEmpty() ? object : st.target.alias);
         m_scopes << QList<ScopeEntry>{scopeEntry(st.target)};
         if (st.where)
@@ -1175,9 +1252,20 @@ QString Emitter::statement(const Statement &st)
 // values by textual position.
 void renumberMarkers(QString &sql, QStringList &params)
 {
+    QStringList ordered;
+    sql = replaceMarkers(sql, [&](int index) {
+        ordered << params.value(index - 1);
+        return u'?' + QString::number(ordered.size());
+    });
+    params = ordered;
+}
+
+} // namespace
+
+QString replaceMarkers(const QString &sql, const std::function<QString(int)> &replacement)
+{
     QString out;
     out.reserve(sql.size());
-    QStringList ordered;
     const int n = int(sql.size());
     for (int i = 0; i < n;) {
         const QChar c = sql[i];
@@ -1201,29 +1289,24 @@ void renumberMarkers(QString &sql, QStringList &params)
             int j = i + 1;
             while (j < n && sql[j].isDigit())
                 ++j;
-            const int index = QStringView(sql).mid(i + 1, j - i - 1).toInt();
-            ordered << params.value(index - 1);
-            out += u'?' + QString::number(ordered.size());
+            out += replacement(QStringView(sql).mid(i + 1, j - i - 1).toInt());
             i = j;
             continue;
         }
         out += c;
         ++i;
     }
-    sql = out;
-    params = ordered;
+    return out;
 }
 
-} // namespace
-
-Translation translate(const Catalogue &catalogue, const QString &text)
+Translation translate(const Catalogue &catalogue, const QString &text, Target target)
 {
     Translation t;
     t.statement = parseStatement(text);
     t.kind = t.statement.kind;
     if (t.kind == Statement::Query || t.kind == Statement::Insert || t.kind == Statement::Update
         || t.kind == Statement::Delete) {
-        Emitter em(catalogue);
+        Emitter em(catalogue, target);
         t.sql = em.statement(t.statement);
         t.params = em.params;
         renumberMarkers(t.sql, t.params);

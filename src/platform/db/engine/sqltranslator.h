@@ -81,7 +81,15 @@ struct Translation {
     Statement statement;   // blocks, SET ROLE, COMMIT, ROLLBACK
 };
 
-Translation translate(const Catalogue &catalogue, const QString &statement);
+// The database the translation is written for. PostgreSQL differs where
+// pgdialect.h says; everything else is written alike.
+enum class Target { SQLite, PostgreSQL };
+
+Translation translate(const Catalogue &catalogue, const QString &statement, Target target = Target::SQLite);
+
+// `sql` (a translation) with each marker ?N outside quotes replaced by
+// replacement(N).
+QString replaceMarkers(const QString &sql, const std::function<QString(int)> &replacement);
 
 // Upper-case parameter names of a statement in order of first appearance.
 QStringList statementParameterNames(const QString &statement);
