@@ -58,7 +58,7 @@ bool holdsText(const QAbstractItemModel *model, int column)
 
 class GridColumns : public QObject {
 public:
-    explicit GridColumns(QTableView *grid) : QObject(grid), m_grid(grid)
+    explicit GridColumns(QTableView *grid) : QObject(grid), m_grid(grid), m_viewport(grid->viewport())
     {
         setObjectName(QString::fromLatin1(kFitterName));
         grid->horizontalHeader()->setStretchLastSection(false);
@@ -101,7 +101,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((watched == m_grid->viewport() && event->type() == QEvent::Resize)
+        // Compares addresses only: the grid may be half destroyed when its
+        // children's last events arrive.
+        if ((watched == m_viewport && event->type() == QEvent::Resize)
             || (watched == m_grid && event->type() == QEvent::Show))
             fit();
         return false;
@@ -129,6 +131,7 @@ private:
     }
 
     QTableView *m_grid;
+    QObject *m_viewport;   // the grid's viewport when this was set up
     QPointer<QAbstractItemModel> m_model;
     QList<QMetaObject::Connection> m_connections;
     bool m_fitting = false;

@@ -16,6 +16,8 @@
 #include <QUrlQuery>
 
 #include <libpq-fe.h>
+#include <memory>
+#include <unordered_map>
 
 namespace karvo::sql {
 
@@ -207,10 +209,17 @@ private:
 
 // Sessions by connection. A session whose connection closed is replaced when
 // another connection happens to get its address (the server process differs).
-QHash<PGconn *, PgSession *> &sessions()
+// The map owns its sessions; what is left of them goes with the program.
+std::unordered_map<PGconn *, std::unique_ptr<PgSession>> &sessions()
 {
-    static QHash<PGconn *, PgSession *> map;
+    static std::unordered_map<PGconn *, std::unique_ptr<PgSession>> map;
     return map;
+}
+
+PgSession *findSession(PGconn *conn)
+{
+    auto it = sessions().find(conn);
+    return it == sessions().end() ? nullptr : it->second.get();
 }
 
 PgSession &installOn(const QSqlDatabase &db)
@@ -218,9 +227,8 @@ PgSession &installOn(const QSqlDatabase &db)
     PGconn *conn = connectionOf(db);
     auto session = std::make_unique<PgSession>(db.connectionName(), conn);
     session->setUp();
-    delete sessions().value(conn);
-    PgSession *s = session.release();
-    sessions().insert(conn, s);
+    PgSession *s = session.get();
+    sessions()[conn] = std::move(session);
     return *s;
 }
 
@@ -234,7 +242,7 @@ bool pg::isPostgres(const QSqlDatabase &db)
 EngineSession &pg::sessionOf(const QSqlDatabase &db)
 {
     PGconn *conn = connectionOf(db);
-    PgSession *s = sessions().value(conn);
+    PgSession *s = findSession(conn);
     if (!s || !s->belongsTo(conn))
         return installOn(db);
     return *s;
@@ -247,14 +255,13 @@ void pg::install(const QSqlDatabase &db)
 
 void pg::releaseSessions()
 {
-    qDeleteAll(sessions());
-    sessions() = QHash<PGconn *, PgSession *>();
+    sessions().clear();
 }
 
 void pg::reloadCatalogue(const QSqlDatabase &db)
 {
     PGconn *conn = connectionOf(db);
-    PgSession *s = sessions().value(conn);
+    PgSession *s = findSession(conn);
     if (!s || !s->belongsTo(conn))
         installOn(db);
     else
