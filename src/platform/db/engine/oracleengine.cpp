@@ -551,9 +551,6 @@ void OracleEngine::releaseConnections()
         for (const Function &f : functions)
             sqlite3_create_function_v2(h, f.name.constData(), f.argc, SQLITE_UTF8, nullptr, nullptr, nullptr,
                                        nullptr, nullptr);
-        // A connection that somehow kept the state without its carrier.
-        if (ConnectionState *s = states().value(h))
-            destroyState(s);
     }
 }
 
