@@ -174,6 +174,14 @@ SELECT TMP.REGISTRO,
  WHERE TMP.VALOR_TOTAL + TMP.VALOR_ICMS > 0
  -- Register first, as the layout groups (register, then CFOP): an exit that
  -- carries an entry code (1602) stays in its own register and subtotal.
+ -- Lines of one register, CFOP and rate (inner value totals that differ) come
+ -- in order of their amounts, the same on every engine.
  ORDER BY TMP.REGISTRO,
           TMP.CFOP,
-          TMP.ALIQUOTA
+          TMP.ALIQUOTA,
+          TMP.VALOR_TOTAL,
+          TMP.BASE_CALCULO,
+          TMP.VALOR_ICMS,
+          TMP.ISENTAS,
+          TMP.OUTRAS,
+          TMP.SUBSTITUICAO

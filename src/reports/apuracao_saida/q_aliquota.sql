@@ -66,4 +66,7 @@ SELECT /*PRG# 2128*/ Y.*,
                   X.INSCRICAO_ESTADUAL,
                   X.CODIGO_EMPRESA,
                   X.ALIQUOTA) Y
- ORDER BY Y.CODIGO_NATUREZA_OPERACAO, Y.ALIQUOTA, Y.CODIGO_EMPRESA
+-- A line without a rate prints as rate 0 too: lines that print the same CFOP,
+-- rate and company come in order of their amounts, the same on every engine.
+ ORDER BY Y.CODIGO_NATUREZA_OPERACAO, Y.ALIQUOTA, Y.CODIGO_EMPRESA, Y.VALOR_TOTAL, Y.BASE_CALCULO, Y.IMPOSTO,
+          Y.ISENTA, Y.OUTRAS, Y.DIFERENCA, Y.SUBSTITUICAO

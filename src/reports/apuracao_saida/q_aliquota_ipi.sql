@@ -66,4 +66,6 @@ SELECT /*PRG# 2128*/ SUBSTR(X.CODIGO_NATUREZA_OPERACAO, 1, 2) NATUREZA,
           X.INSCRICAO_ESTADUAL,
           X.CODIGO_EMPRESA,
           X.ALIQUOTA
- ORDER BY X.CODIGO_NATUREZA_OPERACAO, ALIQUOTA, X.CODIGO_EMPRESA
+-- A line without a rate prints as rate 0 too: it follows the line of rate 0
+-- (the grouped rate itself decides, so the order is the same on every engine).
+ ORDER BY X.CODIGO_NATUREZA_OPERACAO, ALIQUOTA, X.CODIGO_EMPRESA, X.ALIQUOTA

@@ -295,4 +295,6 @@ SELECT /*PRG# 2128*/ D.*
                       AND I.SEQUENCIAL_TABELA_PRECO = S.TABELA_PAUTA
                       AND I.SEQUENCIAL_PRODUTO = IP.SEQUENCIAL_PRODUTO
                       AND I.PRECO > IP.VALOR_UNITARIO)
- ORDER BY D.ORIGEM, D.DATA_EMISSAO, D.NOTA_SAIDA, D.SEQUENCIAL_NOTA_SAIDA
+-- One document can give several lines (one per accounting value of its groups):
+-- they come in order of their amounts, the same on every engine.
+ ORDER BY D.ORIGEM, D.DATA_EMISSAO, D.NOTA_SAIDA, D.SEQUENCIAL_NOTA_SAIDA, D.VALOR_TOTAL, D.BASE_CALCULO

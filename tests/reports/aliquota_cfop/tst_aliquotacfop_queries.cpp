@@ -23,7 +23,6 @@
 
 #include <QtTest>
 
-#include <algorithm>
 
 using namespace bystatetest;
 using karvo::aliquotacfop::parseCfopList;
@@ -107,15 +106,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cfops");
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("to");
-        QTest::addColumn<bool>("ordered");
         QTest::addColumn<QStringList>("expected");
         const QVariant all;
         const QVariant null;
         const QDate jan1(2025, 1, 1), jan31(2025, 1, 31);
         const auto row = [&](const char *name, const Docs &docs, const QStringList &expected, const QVariant &uf = {},
-                             const QString &cfops = {}, QDate from = QDate(2025, 1, 1), QDate to = QDate(2025, 1, 31),
-                             bool ordered = true) {
-            QTest::newRow(name) << docs << uf << cfops << from << to << ordered << expected;
+                             const QString &cfops = {}, QDate from = QDate(2025, 1, 1), QDate to = QDate(2025, 1, 31)) {
+            QTest::newRow(name) << docs << uf << cfops << from << to << expected;
         };
 
         // ---- entries: the amount rules (T taxation type, O origin, L book flag, D returns, Q ICMS records)
@@ -211,13 +208,15 @@ private Q_SLOTS:
             QStringLiteral(" 5102 , 1102"));
 
         // ---- lines, subtotals, totals, order
-        row("lines of one CFOP and rate stay apart when their inner value totals differ",
-            {ent(1), ent(2, {{"TIPO_TRIBUTACAO_ICMS", 2}, {"VALOR_CONTABIL", 500}})},
-            {line("ENTRADA|1102|12", kEntL, "1500|100.12346|12.35|40.88896|61.33332|10.44454",
-                  "1500|100.12346|12.35|40.88896|61.33332|10.44454"),
-             line("ENTRADA|1102|12", "500|0|0|20.44|30.67|5.22", "1500|100.12346|12.35|40.88896|61.33332|10.44454",
-                  "1500|100.12346|12.35|40.88896|61.33332|10.44454")},
-            all, {}, jan1, jan31, false);
+        row("lines of one CFOP and rate stay apart when their inner value totals differ, in order of their amounts",
+            {ent(1), ent(2, {{"TIPO_TRIBUTACAO_ICMS", 2}, {"VALOR_CONTABIL", 500}}),
+             ent(3, {{"TIPO_TRIBUTACAO_ICMS", 3}, {"VALOR_CONTABIL", 1500}})},
+            {line("ENTRADA|1102|12", "500|0|0|20.44|30.67|5.22", "3000|100.12346|12.35|61.33344|91.99998|15.66681",
+                  "3000|100.12346|12.35|61.33344|91.99998|15.66681"),
+             line("ENTRADA|1102|12", kEntL, "3000|100.12346|12.35|61.33344|91.99998|15.66681",
+                  "3000|100.12346|12.35|61.33344|91.99998|15.66681"),
+             line("ENTRADA|1102|12", "1500|0|0|20.44|30.67|5.22", "3000|100.12346|12.35|61.33344|91.99998|15.66681",
+                  "3000|100.12346|12.35|61.33344|91.99998|15.66681")});
         row("... and merge when they are equal",
             {ent(1), ent(2, {{"TIPO_TRIBUTACAO_ICMS", 2}})},
             {alone("ENTRADA|1102|12", "2000|100.12|12.35|40.89|61.33|10.44", "2000|100.12346|12.35|40.88896|61.33332|10.44454")});
@@ -256,15 +255,9 @@ private Q_SLOTS:
         QFETCH(QString, cfops);
         QFETCH(QDate, from);
         QFETCH(QDate, to);
-        QFETCH(bool, ordered);
         QFETCH(QStringList, expected);
         m_fx->insertDocs(docs);
-        QStringList rows = run(from, to, uf, cfops);
-        if (!ordered) {   // lines of equal CFOP, rate and register: any order
-            std::sort(rows.begin(), rows.end());
-            std::sort(expected.begin(), expected.end());
-        }
-        QCOMPARE(rows, expected);
+        QCOMPARE(run(from, to, uf, cfops), expected);
     }
 
     // The columns the layout reads, and the period repeated on every row.

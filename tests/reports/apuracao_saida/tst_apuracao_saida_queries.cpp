@@ -188,6 +188,12 @@ private Q_SLOTS:
         row("rate: one line per ICMS rate, no rate read as 0", "Q_Aliquota",
             {nota(1), valor(2, 300, {{"ALIQUOTA_ICMS", 18}}), valor(3, 50, {{"ALIQUOTA_ICMS", null}})},
             {"5102|1|0|50|" + kZero + "|1350", "5102|1|12|1000|" + kIcms + "|1350", "5102|1|18|300|" + kZero + "|1350"});
+        row("rate: no rate and rate 0 are two lines of rate 0, in order of their amounts", "Q_Aliquota",
+            {nota(1, {{"ALIQUOTA_ICMS", 0}}), valor(2, 50, {{"ALIQUOTA_ICMS", null}})},
+            {"5102|1|0|50|" + kZero + "|1050", "5102|1|0|1000|" + kIcms + "|1050"});
+        row("rate: an IPI line without a rate follows the line of rate 0", "Q_Aliquota_IPI",
+            {nota(1, {{"ALIQUOTA_IPI", 0}}), valor(2, 300, {{"ALIQUOTA_IPI", null}})},
+            {"5102|1|0|1000|" + kIpi, "5102|1|0|300|" + kZero});
         row("rate: the total sums the lines of every rate", "Q_Total_Aliquota",
             {nota(1), valor(2, 300, {{"ALIQUOTA_ICMS", 18}})}, {"1300|100|12|20|30|2"});
         row("rate: the IPI register splits by the IPI rate", "Q_Aliquota_IPI",
@@ -199,6 +205,9 @@ private Q_SLOTS:
         // The divergence list (TIPO 1 unless stated).
         row("divergence: base, exempt, other and substitution against the accounting value", "Q_Divergencias",
             {nota(1)}, {"FATURAMENTO|1|1|NF|2025-01-15|1000|157|843"});
+        row("divergence: a note's groups of different accounting value are lines in order of their amounts",
+            "Q_Divergencias", {nota(1), valor(1, 300, {{"VALOR_ICMS_ISENTAS", 5}})},
+            {"FATURAMENTO|1|1|NF|2025-01-15|1000|137|863", "FATURAMENTO|1|1|NF|2025-01-15|1300|25|1275"});
         row("divergence: a note whose value equals its bases is not listed", "Q_Divergencias",
             {nota(1, {{"VALOR_CONTABIL", 157}})}, {});
         row("divergence: origin texts", "Q_Divergencias",

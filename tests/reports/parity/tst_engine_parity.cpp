@@ -11,7 +11,6 @@
 
 #include <QDir>
 
-#include <algorithm>
 #include <QtTest>
 
 class TestEngineParity : public QObject {
@@ -122,19 +121,13 @@ private Q_SLOTS:
             qInfo("refused by both: %s", qPrintable(liteError));
             return;
         }
-        // Amounts that differ on the demo data and are not explained yet:
-        // expected to fail until they are, so that a fix shows (an
-        // unexpected pass fails).
-        static const QStringList differ{"apuracao_saida/q_aliquota_ipi.sql", "apuracao_saida/q_divergencias.sql",
-                                        "aliquota_cfop/q_relatorio.sql"};
-        const bool listed = std::any_of(differ.begin(), differ.end(), [&](const QString &f) { return file.endsWith(f); });
+        // A query that sets an order must set a whole one: rows its ORDER BY
+        // leaves tied come in whatever order each engine's plan gives.
         if (!QRegularExpression(QStringLiteral("ORDER\\s+BY"), QRegularExpression::CaseInsensitiveOption)
                  .match(sql.section(u')', -1)).hasMatch()) {
             lite.sort();
             server.sort();
         }
-        if (listed)
-            QEXPECT_FAIL("", "the engines differ on this query over the demo data (open)", Abort);
         QCOMPARE(server, lite);
         qInfo("%s: %lld rows", qPrintable(file), qint64(lite.size()));
     }
