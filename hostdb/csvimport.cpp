@@ -44,10 +44,23 @@ struct Target {
     QStringList objectColumns;
 };
 
+// Whether the host database is on a PostgreSQL server (the same tables, views
+// and catalogue under the same quoted names; only the server's own catalogue
+// and error texts differ).
+bool onServer(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
 Target resolve(const QSqlDatabase &db, const QString &file, const QString &objectName)
 {
-    QSqlQuery q = run(db, QStringLiteral("SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') "
-                                         "AND UPPER(name) = ?"), {objectName.toUpper()});
+    const bool server = onServer(db);
+    QSqlQuery q = run(db, server ? QStringLiteral("SELECT c.relname, CASE c.relkind WHEN 'v' THEN 'view' ELSE 'table' END "
+                                                  "FROM pg_catalog.pg_class c WHERE c.relkind IN ('r', 'v') "
+                                                  "AND pg_catalog.pg_table_is_visible(c.oid) AND UPPER(c.relname) = ?")
+                                 : QStringLiteral("SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') "
+                                                  "AND UPPER(name) = ?"),
+                      {objectName.toUpper()});
     if (!q.next())
         throw CsvImportError(file, 0, QString(), QStringLiteral("unknown host object %1").arg(objectName));
     const QString name = q.value(0).toString();
@@ -57,20 +70,26 @@ Target resolve(const QSqlDatabase &db, const QString &file, const QString &objec
 
     Target t;
     t.table = name;
+    // Name and declared type of each column, in order.
     auto columnsOf = [&](const QString &obj) {
         QList<QPair<QString, QString>> cols;
-        QSqlQuery c = run(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(obj)));
+        QSqlQuery c = server ? run(db, QStringLiteral("SELECT a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) "
+                                                      "FROM pg_catalog.pg_attribute a WHERE a.attrelid = CAST(? AS regclass) "
+                                                      "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+                                   {quoteIdent(obj)})
+                             : run(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {obj});
         while (c.next())
-            cols << qMakePair(c.value(1).toString().toUpper(), c.value(2).toString());
+            cols << qMakePair(c.value(0).toString().toUpper(), c.value(1).toString());
         return cols;
     };
     if (isView) {
-        QSqlQuery b = run(db, QStringLiteral("SELECT BASE_TABLE FROM \"SYS.VIEW_TABLES\" WHERE VIEW_NAME = ?"), {name});
+        QSqlQuery b = run(db, QStringLiteral("SELECT \"BASE_TABLE\" FROM \"SYS.VIEW_TABLES\" WHERE \"VIEW_NAME\" = ?"), {name});
         if (!b.next())
             throw CsvImportError(file, 0, QString(), QStringLiteral("the view %1 cannot be loaded").arg(name));
         t.table = b.value(0).toString();
         QHash<QString, QVariant> alias;
-        QSqlQuery a = run(db, QStringLiteral("SELECT COLUMN_NAME, BASE_COLUMN FROM \"SYS.VIEW_COLUMNS\" WHERE VIEW_NAME = ?"), {name});
+        QSqlQuery a = run(db, QStringLiteral("SELECT \"COLUMN_NAME\", \"BASE_COLUMN\" FROM \"SYS.VIEW_COLUMNS\" "
+                                              "WHERE \"VIEW_NAME\" = ?"), {name});
         while (a.next())
             alias.insert(a.value(0).toString().toUpper(), a.value(1));
         for (const auto &c : columnsOf(t.table))
@@ -92,14 +111,29 @@ Target resolve(const QSqlDatabase &db, const QString &file, const QString &objec
     return t;
 }
 
-// The columns and values of the key that a row clashed with, from SQLite's
-// "UNIQUE constraint failed: T.A, T.B" and the values bound for the row.
-QString clashingKey(const QString &dbText, const QStringList &baseCols, const QSqlQuery &ins)
+// Whether an insert failed on a key the table holds already.
+bool isKeyClash(const QSqlError &error)
 {
-    const qsizetype colon = dbText.indexOf(u':');
+    return error.databaseText().contains(QLatin1String("UNIQUE constraint failed"))
+           || error.nativeErrorCode() == QLatin1String("23505");
+}
+
+// The columns and values of the key that a row clashed with, from the
+// database's text (SQLite: "UNIQUE constraint failed: T.A, T.B"; the server:
+// "Key ("A", "B")=(...) already exists.") and the values bound for the row.
+QString clashingKey(const QSqlError &error, const QStringList &baseCols, const QSqlQuery &ins)
+{
+    QString columns;
+    const QString text = error.databaseText();
+    static const QRegularExpression serverKey(QStringLiteral("Key \\(([^)]*)\\)="));
+    if (const QRegularExpressionMatch m = serverKey.match(text + u' ' + error.driverText()); m.hasMatch())
+        columns = m.captured(1);
+    else if (text.contains(QLatin1String("UNIQUE constraint failed")))
+        columns = text.mid(text.indexOf(u':') + 1);
     QStringList parts;
-    for (const QString &qualified : dbText.mid(colon + 1).split(u',', Qt::SkipEmptyParts)) {
-        const QString column = qualified.trimmed().section(u'.', -1).toUpper();
+    for (const QString &qualified : columns.split(u',', Qt::SkipEmptyParts)) {
+        QString column = qualified.trimmed().section(u'.', -1).toUpper();
+        column.remove(u'"');
         const qsizetype i = baseCols.indexOf(column);
         parts << column + QStringLiteral(" = ") + (i >= 0 ? ins.boundValue(int(i)).toString() : QStringLiteral("?"));
     }
@@ -188,17 +222,32 @@ qint64 loadFile(const QSqlDatabase &db, const QString &path, bool replace, QSet<
             }
         }
         if (!ins.exec()) {
-            const QString dbText = ins.lastError().databaseText();
-            if (dbText.contains(QLatin1String("UNIQUE constraint failed")))
+            const QSqlError error = ins.lastError();
+            const QString dbText = error.databaseText();
+            if (isKeyClash(error))
                 throw CsvImportError(file, rec.line, QString(),
                                      QStringLiteral("%1 already holds a row with %2%3")
-                                         .arg(target.table, clashingKey(dbText, baseCols, ins),
+                                         .arg(target.table, clashingKey(error, baseCols, ins),
                                               heldRows ? QStringLiteral(" (import --replace empties the table first)")
                                                        : QString()));
             throw CsvImportError(file, rec.line, QString(),
                                  QStringLiteral("rejected by the database: %1").arg(dbText));
         }
         ++rows;
+    }
+    // The server numbers the rows of a table keyed by one whole number from a
+    // sequence of its own: it goes on after the loaded keys.
+    if (onServer(db) && rows > 0) {
+        QSqlQuery identity = run(db, QStringLiteral("SELECT a.attname FROM pg_catalog.pg_attribute a WHERE a.attrelid = "
+                                                    "CAST(? AS regclass) AND a.attidentity <> '' AND NOT a.attisdropped"),
+                                 {quoteIdent(target.table)});
+        while (identity.next()) {
+            const QString column = identity.value(0).toString();
+            run(db, QStringLiteral("SELECT pg_catalog.setval(pg_catalog.pg_get_serial_sequence(?, ?), "
+                                   "COALESCE(MAX(%1), 0) + 1, false) FROM %2")
+                        .arg(quoteIdent(column), quoteIdent(target.table)),
+                {quoteIdent(target.table), column});
+        }
     }
     return rows;
 }

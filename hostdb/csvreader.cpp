@@ -15,7 +15,7 @@ Kind kindOf(const QString &declType)
         return Kind::Integer;
     if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
         return Kind::Date;
-    if (t.contains(QLatin1String("BLOB")))
+    if (t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("BYTEA"))) // the server's type
         return Kind::Blob;
     if (t.contains(QLatin1String("NUM")) || t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("DEC"))
         || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))

@@ -101,7 +101,10 @@ struct ImportSummary {
 // transaction: the first error throws CsvImportError and nothing is loaded.
 // With `replace`, each table a file loads into is emptied first, in the same
 // transaction (a site reloads its export); without it, a row whose key is
-// already in the table is an error naming the table and the key.
+// already in the table is an error naming the table and the key. `db` is a
+// session on a database file or on a PostgreSQL server (openSession); on the
+// server the rows go in as bound parameters and a table's own row numbering
+// goes on after the loaded keys.
 ImportSummary importCsvDirectory(const QSqlDatabase &db, const QString &dir, bool replace = false);
 
 } // namespace karvo::hostdb

@@ -25,6 +25,14 @@ inline QString createDb(const QTemporaryDir &dir, const QString &name = QStringL
     return path;
 }
 
+// A date read back in the form the embedded database stores it: the server
+// gives dates as dates, the embedded database as that text.
+inline QString dateText(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                              : v.toString();
+}
+
 // One host session (engine installed); closed and removed by the destructor.
 class Session {
 public:

@@ -73,10 +73,12 @@ private Q_SLOTS:
              "10,1,1102.1,05/01/2025,2025-01-03,1234.56,N,1\r\n"
              "\r\n"
              "11,1,1102,2025-01-31 13:45,31/01/2025 08:00:10,-0.5,,1\r\n"},
+            {QStringLiteral("KARVO_FIS.TRIBUTACAO_SAIDA.csv"),
+             "SEQUENCIAL_TRIBUTACAO,SEQUENCIAL_NOTA_SAIDA,CODIGO_TIPO_IMPOSTO\n1,20,1\n2,20,2\n"},
         });
         const auto summary = karvo::hostdb::importCsvDirectory(Session(db, QStringLiteral("imp")).db(), folder);
-        QCOMPARE(summary.files, 5);
-        QCOMPARE(summary.rows, qint64(2 + 2 + 1 + 1 + 2));
+        QCOMPARE(summary.files, 6);
+        QCOMPARE(summary.rows, qint64(2 + 2 + 1 + 1 + 2 + 2));
 
         Session s(db, QStringLiteral("check"));
         QSqlQuery q = s.exec(QStringLiteral(
@@ -85,14 +87,14 @@ private Q_SLOTS:
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1); // default of the base table
         QCOMPARE(q.value(1).toDouble(), 1102.1);
-        QCOMPARE(q.value(2).toString(), QStringLiteral("2025-01-05 00:00:00"));
-        QCOMPARE(q.value(3).toString(), QStringLiteral("2025-01-05 00:00:00"));
-        QCOMPARE(q.value(4).toString(), QStringLiteral("2025-01-03 00:00:00"));
+        QCOMPARE(dateText(q.value(2)), QStringLiteral("2025-01-05 00:00:00"));
+        QCOMPARE(dateText(q.value(3)), QStringLiteral("2025-01-05 00:00:00"));
+        QCOMPARE(dateText(q.value(4)), QStringLiteral("2025-01-03 00:00:00"));
         QCOMPARE(q.value(5).toDouble(), 1234.56);
         QCOMPARE(q.value(7).toInt(), 1); // from the category
         QVERIFY(q.next());
-        QCOMPARE(q.value(2).toString(), QStringLiteral("2025-01-31 13:45:00"));
-        QCOMPARE(q.value(4).toString(), QStringLiteral("2025-01-31 08:00:10"));
+        QCOMPARE(dateText(q.value(2)), QStringLiteral("2025-01-31 13:45:00"));
+        QCOMPARE(dateText(q.value(4)), QStringLiteral("2025-01-31 08:00:10"));
         QCOMPARE(q.value(5).toDouble(), -0.5);
         QVERIFY(q.value(6).isNull()); // an empty field is null
         QVERIFY(!q.next());
@@ -106,6 +108,10 @@ private Q_SLOTS:
                     .startsWith("\x89PNG"));
         QCOMPARE(s.value(QStringLiteral("SELECT ATIVO FROM KARVO_MAT.NATUREZA_OPERACAO WHERE CODIGO_NATUREZA_OPERACAO = 5102.1")).toInt(), 1);
         QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM KARVO.EMPRESAS_PERMITIDAS WHERE CODIGO_EMPRESA = 1")).toInt(), 1);
+        // A row inserted without its key is numbered after the loaded keys.
+        s.exec(QStringLiteral("INSERT INTO KARVO_FIS.TRIBUTACAO_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_TIPO_IMPOSTO) VALUES (21, 1)"));
+        QCOMPARE(s.value(QStringLiteral("SELECT SEQUENCIAL_TRIBUTACAO FROM KARVO_FIS.TRIBUTACAO_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 21"))
+                     .toInt(), 3);
     }
 
     // A site reloads its export: without --replace a row whose key is there

@@ -27,13 +27,40 @@ private:
         return out;
     }
 
-    // The company list the reports stage under key 1: every company.
-    static void stage(const QSqlDatabase &db)
+    // The company list the reports stage under key 1: every company, or
+    // every company but those with an exit note that names properties of two
+    // states (on the note and on its point-of-sale sale), which the exits'
+    // by-state queries refuse.
+    static void stage(const QSqlDatabase &db, bool withTwoStateNotes = true)
     {
         karvo::sql::OracleEngine::execute(db, QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(1); END;"));
         karvo::sql::OracleEngine::execute(db, QStringLiteral("DELETE FROM KARVO.CLAUSULA_IN"));
-        karvo::sql::OracleEngine::execute(
-            db, QStringLiteral("INSERT INTO KARVO.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, CODIGO_EMPRESA FROM KARVO_FIS.EMPRESA"));
+        QString sql = QStringLiteral("INSERT INTO KARVO.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, CODIGO_EMPRESA FROM KARVO_FIS.EMPRESA");
+        if (!withTwoStateNotes)
+            sql += QStringLiteral(
+                " WHERE CODIGO_EMPRESA NOT IN (SELECT N.CODIGO_EMPRESA FROM KARVO_FIS.V_NOTA_SAIDA_ICMS N,"
+                " KARVO_COOP.PROPRIEDADE_RURAL P1, KARVO_FIN.VENDA_PDV_NOTA VPN, KARVO_FIN.VENDA_PDV VP,"
+                " KARVO_COOP.PROPRIEDADE_RURAL P2 WHERE P1.ID_PROPRIEDADE_RURAL = N.ID_PROPRIEDADE_RURAL"
+                " AND VPN.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA AND VP.ID_VENDA_PDV = VPN.ID_VENDA_PDV"
+                " AND P2.ID_PROPRIEDADE_RURAL = VP.ID_PROPRIEDADE_RURAL AND P1.UF <> P2.UF)");
+        karvo::sql::OracleEngine::execute(db, sql);
+    }
+
+    // Both engines' rows, or the text of a refusal.
+    static void runBoth(const QSqlDatabase &lite, const QSqlDatabase &server, const QString &sql,
+                        const karvo::sql::Params &p, QStringList &liteRows, QStringList &serverRows,
+                        QString &liteError, QString &serverError)
+    {
+        try {
+            liteRows = rows(lite, sql, p);
+        } catch (const karvo::Exception &e) {
+            liteError = e.message();
+        }
+        try {
+            serverRows = rows(server, sql, p);
+        } catch (const karvo::Exception &e) {
+            serverError = e.message();
+        }
     }
 
 private Q_SLOTS:
@@ -103,20 +130,24 @@ private Q_SLOTS:
             p.insert(QStringLiteral("CATEGORIA"), 1);
         QStringList lite, server;
         QString liteError, serverError;
-        try {
-            lite = rows(m_lite, sql, p);
-        } catch (const karvo::Exception &e) {
-            liteError = e.message();
-        }
-        try {
-            server = rows(m_server, sql, p);
-        } catch (const karvo::Exception &e) {
-            serverError = e.message();
-        }
-        // A statement refused by one engine only fails; refused by both
-        // alike (the exits' single-row subqueries over every company of the
-        // demo at once) is the same behaviour.
+        runBoth(m_lite, m_server, sql, p, lite, server, liteError, serverError);
+        // A statement refused by one engine only fails; refused by both alike
+        // is the same behaviour. The demo holds one exit note whose two
+        // properties lie in two states: with its company staged the exits'
+        // by-state queries refuse the run (ORA-01427), so their rows are
+        // compared with the other companies.
         QCOMPARE(serverError, liteError);
+        if (liteError.startsWith(QLatin1String("ORA-01427"))) {
+            stage(m_lite, false);
+            stage(m_server, false);
+            liteError.clear();
+            serverError.clear();
+            runBoth(m_lite, m_server, sql, p, lite, server, liteError, serverError);
+            stage(m_lite);
+            stage(m_server);
+            QCOMPARE(serverError, liteError);
+            QVERIFY2(!lite.isEmpty(), "no rows left to compare without the two-state note's company");
+        }
         if (!liteError.isEmpty()) {
             qInfo("refused by both: %s", qPrintable(liteError));
             return;
