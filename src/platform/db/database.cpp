@@ -42,10 +42,13 @@ QString errorText(const QSqlError &error)
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-// The engine takes dates as text in the one form the database stores.
-QVariant engineValue(const QVariant &value)
+// The embedded engine takes dates as text in the one form the database
+// stores. The server keeps them dates: it writes them as TIMESTAMP literals,
+// while a text there is a text (in "DATA_FINAL + 1" Oracle, and the server,
+// would read it as a number).
+QVariant engineValue(const QVariant &value, bool server)
 {
-    if (value.isNull())
+    if (value.isNull() || server)
         return value;
     switch (value.typeId()) {
     case QMetaType::QDateTime:
@@ -295,8 +298,9 @@ QSqlQuery Database::execute(const QString &statement, const sql::Params &params)
 
     sql::Params values;
     values.reserve(params.size());
+    const bool server = db.driverName() == kPostgres;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
-        values.insert(it.key().toUpper(), engineValue(it.value()));
+        values.insert(it.key().toUpper(), engineValue(it.value(), server));
 
     if (db.driverName() == kSqlite || db.driverName() == kPostgres)
         return sql::OracleEngine::execute(db, statement, values);

@@ -222,7 +222,7 @@ QStringList supportScript()
         QStringLiteral(R"(CREATE OR REPLACE FUNCTION k_impl_number(v numeric) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS 'SELECT v')"),
         QStringLiteral(R"(CREATE OR REPLACE FUNCTION k_impl_number(v text) RETURNS numeric
-LANGUAGE plpgsql IMMUTABLE AS $$
+LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE t text := btrim(v, ' ');
 BEGIN
   IF t = '' THEN RETURN NULL; END IF;
@@ -238,11 +238,12 @@ BEGIN
   RETURN t::numeric;
 END $$)"),
         // Text to a date: the stored form 'YYYY-MM-DD[ HH24:MI:SS]' or the
-        // session's 'DD/MM/YYYY[ HH24:MI:SS]'.
+        // session's 'DD/MM/YYYY[ HH24:MI:SS]'. NULL (an unset date
+        // parameter) stays NULL: both conversions are STRICT.
         QStringLiteral(R"(CREATE OR REPLACE FUNCTION k_impl_date(v timestamp) RETURNS timestamp(0)
 LANGUAGE sql IMMUTABLE AS 'SELECT v')"),
         QStringLiteral(R"(CREATE OR REPLACE FUNCTION k_impl_date(v text) RETURNS timestamp(0)
-LANGUAGE plpgsql IMMUTABLE AS $$
+LANGUAGE plpgsql IMMUTABLE STRICT AS $$
 DECLARE t text := btrim(v);
 DECLARE m text;
 BEGIN
