@@ -131,3 +131,5 @@ SELECT /*REL 2129*/ X.UF,
                           N.VALOR_ICMS_ST) Y
          GROUP BY Y.SEQUENCIAL_NOTA_ENTRADA, Y.UF, Y.VALOR_TOTAL) X
  GROUP BY X.UF
+ -- The states in order, a line without a state last: the same on every engine.
+ ORDER BY X.UF

@@ -121,3 +121,5 @@ SELECT /*PRG#2133*/ X.UF,
            /*FILTRO_CATEGORIA*/
          GROUP BY NVL(N.UF, C.UF), N.ID_PROPRIEDADE_RURAL, N.SEQUENCIAL_NOTA, N.VALOR_CONTABIL) X
  GROUP BY X.UF
+ -- The states in order, a line without a state last: the same on every engine.
+ ORDER BY X.UF

@@ -16,7 +16,6 @@
 
 #include <QtTest>
 
-#include <algorithm>
 
 using namespace bystatetest;
 
@@ -53,19 +52,15 @@ private:
         QTest::newRow(name) << docs << expected << from << to;
     }
 
-    void check(const QString &query, bool ordered)
+    // Every query sets its order: the rows must come as listed.
+    void check(const QString &query)
     {
         QFETCH(Docs, docs);
         QFETCH(QStringList, expected);
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         m_fx->insertDocs(docs);
-        QStringList rows = m_fx->run(query, from, to);
-        if (!ordered) {   // the general reports leave the order to the database
-            std::sort(rows.begin(), rows.end());
-            std::sort(expected.begin(), expected.end());
-        }
-        QCOMPARE(rows, expected);
+        QCOMPARE(m_fx->run(query, from, to), expected);
     }
 
 private Q_SLOTS:
@@ -129,7 +124,7 @@ private Q_SLOTS:
         row("identical items of a note count once; notes of a state add up",
             {entrada(1), entrada(1), entrada(2, {{"VALOR_CONTABIL", 500}}), entrada(3, {{"CODIGO_FORNECEDOR", 101},
                                                                                         {"CODIGO_CLIENTE", 200}})},
-            {"SC|1500|200.247|24.77|40.889|61.3333|12.6674|8.2222|10.4446", "RS|" + kEntPlain});
+            {"RS|" + kEntPlain, "SC|1500|200.247|24.77|40.889|61.3333|12.6674|8.2222|10.4446"});
         row("differing items of a note add up; the accounting value once",
             {entrada(1), entrada(1, {{"BASE_CALCULO_ICMS", 50}})},
             {"SC|1000|150.1235|24.77|40.889|61.3333|12.6674|8.2222|10.4446"});
@@ -157,7 +152,7 @@ private Q_SLOTS:
              entrada(10, {{"DATA_SAIDA_ENTRADA", "2024-12-31 00:00:00"}}), entrada(11, {{"CODIGO_EMPRESA", 4}})},
             {"SC|2000|200.247|24.77|40.889|61.3333|12.6674|8.2222|10.4446"});
     }
-    void entradaGeral() { check(QStringLiteral("entrada_q_geral"), false); }
+    void entradaGeral() { check(QStringLiteral("entrada_q_geral")); }
 
     // ------------------------------------------------------------------ entries, by CFOP
     void entradaNatureza_data()
@@ -205,7 +200,7 @@ private Q_SLOTS:
              entrada(6, {{"_trib", ""}}), entrada(7, {{"SEQUENCIAL_CATEGORIA_ENTRADA", 3}})},
             {"11| 1102|PR|" + kNatPlain});
     }
-    void entradaNatureza() { check(QStringLiteral("entrada_q_natureza"), true); }
+    void entradaNatureza() { check(QStringLiteral("entrada_q_natureza")); }
 
     // ------------------------------------------------------------------ exits, general
     void saidaGeral_data()
@@ -229,7 +224,7 @@ private Q_SLOTS:
             {saida(1, {{"CFOP", 5925}, {"_trib", "1:5925,1:5102"}})}, {"PR|2000|100|12|20|30|6"});
         row("each special CFOP of a plain note: its value once, by its own branch",
             {saida(1, {{"CFOP", 5124}}), saida(2, {{"CFOP", 5125}, {"UF", "SC"}}), saida(3, {{"CFOP", 5925}, {"UF", "MG"}})},
-            {"PR|" + kSaiPlain, "SC|" + kSaiPlain, "MG|" + kSaiPlain});
+            {"MG|" + kSaiPlain, "PR|" + kSaiPlain, "SC|" + kSaiPlain});
         row("special CFOP on a complement: once, by the complement",
             {saida(1, {{"CFOP", 5125}, {"SEQUENCIAL_CATEGORIA_PEDIDO", 2}})}, {"PR|" + kSaiPlain});
         row("tax type null reads 0; tax type 3 alone leaves the note out",
@@ -250,8 +245,11 @@ private Q_SLOTS:
             {"GO|" + kSaiPlain});
         row("no property and no note state: the client's", {saida(1, {{"UF", null}})}, {"RS|" + kSaiPlain});
         row("property without state: the note's", {saida(1, {{"ID_PROPRIEDADE_RURAL", 33}})}, {"PR|" + kSaiPlain});
+        row("the states in order, a note without any state last",
+            {saida(1, {{"UF", null}, {"CODIGO_CLIENTE", null}}), saida(2, {{"UF", "SC"}}), saida(3)},
+            {"PR|" + kSaiPlain, "SC|" + kSaiPlain, "-|" + kSaiPlain});
     }
-    void saidaGeral() { check(QStringLiteral("saida_q_geral"), false); }
+    void saidaGeral() { check(QStringLiteral("saida_q_geral")); }
 
     // ------------------------------------------------------------------ exits, by CFOP
     void saidaNatureza_data()
@@ -290,7 +288,7 @@ private Q_SLOTS:
              saida(5, {{"CODIGO_EMPRESA", 4}}), saida(6, {{"DATA_EMISSAO", "2025-02-01 00:00:00"}})},
             {"PR|5102|" + kSaiPlain});
     }
-    void saidaNatureza() { check(QStringLiteral("saida_q_natureza"), true); }
+    void saidaNatureza() { check(QStringLiteral("saida_q_natureza")); }
 
     // ------------------------------------------------------------------ shared
     // A note whose loose-note property and sales-note property lie in two
