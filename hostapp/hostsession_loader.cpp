@@ -3,6 +3,7 @@
 #include "hostdb/hostdb.h"
 #include "platform/app/exception.h"
 #include "platform/db/engine/oracleengine.h"
+#include "platform/db/engine/pgconnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +31,9 @@ QString databaseUser(const karvo::HostSession &session)
 void writeHandOverRows(const karvo::HostSession &session, const LoaderOptions &options)
 {
     const QList<std::pair<QString, QString>> rows = {
-        {QStringLiteral("*BDE*SERVER NAME"), QFileInfo(options.databasePath).absoluteFilePath()},
+        {QStringLiteral("*BDE*SERVER NAME"), sql::isServerAddress(options.databasePath)
+                                                 ? sql::displayAddress(options.databasePath)
+                                                 : QFileInfo(options.databasePath).absoluteFilePath()},
         {QStringLiteral("*BDE*USER NAME"), databaseUser(session)},
         {QStringLiteral("*BDE*LANGUAGE"), QString::number(options.language)},
         {QStringLiteral("*BDE*DEFAULT COMPANY"), QString::number(options.company, 'g', 15)},
@@ -45,14 +48,17 @@ void writeHandOverRows(const karvo::HostSession &session, const LoaderOptions &o
 
 std::unique_ptr<karvo::HostSession> openSession(const LoaderOptions &options)
 {
-    const QString path = options.databasePath;
-    if (path.isEmpty())
+    if (options.databasePath.isEmpty())
         throw Exception(QStringLiteral("no host database given"));
-    if (!QFileInfo(path).isFile())
+    // A file, or the address of a database on a PostgreSQL server (named in
+    // messages without its password).
+    const bool server = sql::isServerAddress(options.databasePath);
+    const QString path = server ? sql::displayAddress(options.databasePath) : options.databasePath;
+    if (!server && !QFileInfo(path).isFile())
         throw Exception(QStringLiteral("cannot open the host database %1: no such file").arg(path));
     std::unique_ptr<karvo::HostSession> session;
     try {
-        session = karvo::HostSession::open(path);
+        session = karvo::HostSession::open(options.databasePath);
     } catch (const Exception &e) {
         throw Exception(QStringLiteral("cannot open the host database %1: %2").arg(path, e.message()));
     }
