@@ -4,8 +4,10 @@
 
 #include "hostsession_loader.h"
 
+#include "common/servertest.h"
 #include "hostdb/hostdb.h"
 #include "platform/app/exception.h"
+#include "platform/db/engine/pgconnection.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@ using karvo::hostapp::LoaderOptions;
 
 namespace {
 const QString kRolePassword = QStringLiteral("ROLEPASSWORDFORTESTS0123456789");
+const QString kAddressPassword = QStringLiteral("ADDRESSPASSWORD4242");
 }
 
 class TestLoader : public QObject {
@@ -28,12 +31,30 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("KARVO_CONFIG", "/nonexistent/karvo-reports.conf");
-        m_db = m_dir.filePath(QStringLiteral("host.sqlite"));
         karvo::hostdb::CreateOptions opts;
         opts.rolePassword = kRolePassword;
         opts.userName = QStringLiteral("fiscal");
-        karvo::hostdb::createDatabase(m_db, opts);
-        karvo::hostdb::generateDemo(m_db, 1, 0);
+        if (servertest::onServer()) {
+            // The address carries a password (the test cluster trusts local
+            // logins and ignores it): it must reach neither the library nor
+            // a message.
+            const QString address = servertest::newServerDatabase();
+            karvo::hostdb::createServerDatabase(address, opts, 1, 1);
+            m_db = address;
+            m_db.replace(QStringLiteral("postgresql://karvo@"), QStringLiteral("postgresql://karvo:%1@").arg(kAddressPassword));
+            QVERIFY(m_db.contains(kAddressPassword));
+        } else {
+            m_db = m_dir.filePath(QStringLiteral("host.sqlite"));
+            karvo::hostdb::createDatabase(m_db, opts);
+            karvo::hostdb::generateDemo(m_db, 1, 0);
+        }
+    }
+
+    // The database as the hand-over names it: the file's absolute path, or
+    // the server's address without its password.
+    QString serverName() const
+    {
+        return servertest::onServer() ? karvo::sql::displayAddress(m_db) : QFileInfo(m_db).absoluteFilePath();
     }
 
     void handOver_data()
@@ -58,11 +79,12 @@ private Q_SLOTS:
         const QString seen = QString::fromUtf8(library.function<const char *(*)()>("FakeHandOver")());
         const QString expected = QStringLiteral("*BDE*SERVER NAME=%1|1\n*BDE*USER NAME=FISCAL|2\n"
                                                 "*BDE*LANGUAGE=%2|3\n*BDE*DEFAULT COMPANY=%3|4\ncompany %3\n")
-                                     .arg(QFileInfo(m_db).absoluteFilePath())
+                                     .arg(serverName())
                                      .arg(language)
                                      .arg(company);
         QCOMPARE(seen, expected);
         QVERIFY(!seen.contains(kRolePassword));
+        QVERIFY(!seen.contains(kAddressPassword));
 
         auto exits = library.function<int (*)()>("FakeExits");
         library.libExit();
