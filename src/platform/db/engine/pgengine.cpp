@@ -139,6 +139,9 @@ public:
         const QSqlDatabase d = db();
         plain(d, QStringLiteral("SET search_path = \"$user\", public, oracle"));
         plain(d, QStringLiteral("SET DateStyle = 'ISO, DMY'"));
+        // The server's notices ("... already exists, skipping") are no
+        // messages for the user: only warnings and errors reach the client.
+        plain(d, QStringLiteral("SET client_min_messages = warning"));
         plain(d, QStringLiteral("SET lock_timeout = %1").arg(OracleEngine::BusyTimeoutMs));
         // Outer joins are written as join chains: let the planner reorder
         // chains as long as the reports' (up to a dozen sources).
