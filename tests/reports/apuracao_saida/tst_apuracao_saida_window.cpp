@@ -208,6 +208,30 @@ private Q_SLOTS:
         QCOMPARE(m_fx->staged(), QStringList{"99"});
     }
 
+    // A note whose own property and whose sale's property lie in two states:
+    // the by-state register of either tax is refused by the database, the
+    // failure reaches the application's handler and no report is written.
+    void twoStatesOfOneNote_data()
+    {
+        QTest::addColumn<bool>("ipi");
+        QTest::newRow("Icms") << false;
+        QTest::newRow("Ipi") << true;
+    }
+
+    void twoStatesOfOneNote()
+    {
+        QFETCH(bool, ipi);
+        insertAll(m_fx->db, {nota(1, {{"ID_PROPRIEDADE_RURAL", 30}, {"_trib", "1:5102,2:5102"}}),
+                             bystatetest::vendaPdv(950, 31, 1)});
+        TF_Rel_Apuracao_Icms_Saida *w = make();
+        setParameters(w, QStringLiteral("1"), Option::Estado, ipi);
+        const QString pdf = runBatch(w);
+        QCOMPARE(m_fx->errors.size(), 1);
+        QVERIFY2(m_fx->errors.first().startsWith(QLatin1String("ORA-01427")), qPrintable(m_fx->errors.first()));
+        QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{});
+        QVERIFY(!QFile::exists(pdf));
+    }
+
     // Each option and tax prints its own layout with its title, book and sheet.
     void layoutOfTheRun_data()
     {

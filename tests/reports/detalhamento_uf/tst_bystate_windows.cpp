@@ -114,6 +114,10 @@ private Q_SLOTS:
                                       {"DATA_EMISSAO", "2025-03-10 00:00:00"}})
                  << saida(700 + i, {{"UF", uf}, {"DATA_EMISSAO", "2025-03-10 00:00:00"}});
         }
+        // April: an exit note naming a property in GO whose point-of-sale
+        // sale names one in MT.
+        docs << saida(900, {{"DATA_EMISSAO", "2025-04-10 00:00:00"}, {"ID_PROPRIEDADE_RURAL", 30}})
+             << bystatetest::vendaPdv(950, 31, 900);
         db.insertDocs(docs);
     }
 
@@ -247,6 +251,28 @@ private Q_SLOTS:
         QCOMPARE(report->deviceType(), QStringLiteral("PDFFile"));
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), report->pageCount());
+    }
+
+    // A note whose own property and whose sale's property lie in two states:
+    // the database refuses either exits query, the failure reaches the
+    // application's handler and no report is written.
+    void twoStatesOfOneNote_data()
+    {
+        QTest::addColumn<bool>("geral");
+        QTest::newRow("general") << true;
+        QTest::newRow("by CFOP") << false;
+    }
+
+    void twoStatesOfOneNote()
+    {
+        QFETCH(bool, geral);
+        TByStateReportWindow *w = make(false);
+        setParameters(w, QStringLiteral("1"), QStringLiteral("01/04/2025"), QStringLiteral("30/04/2025"), 2, 1, geral);
+        const QString pdf = runBatch(w, QStringLiteral("twostates"));
+        QCOMPARE(m_fx->errors.size(), 1);
+        QVERIFY2(m_fx->errors.first().startsWith(QLatin1String("ORA-01427")), qPrintable(m_fx->errors.first()));
+        QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{});
+        QVERIFY(!QFile::exists(pdf));
     }
 
     // A memo of blank lines passes the empty-memo check and stages no company:
