@@ -204,6 +204,12 @@ qint64 loadFile(const QSqlDatabase &db, const QString &path, bool replace, QSet<
         QSqlQuery count = run(db, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(target.table)));
         heldRows = count.next();
     }
+    // On the server a failed insert leaves the transaction aborted, and the
+    // prepared insert could not even be freed: a savepoint to go back to
+    // first (the whole import is rolled back afterwards anyway).
+    const bool server = onServer(db);
+    if (server)
+        run(db, QStringLiteral("SAVEPOINT karvo_import_file"));
     QSqlQuery ins = prepare(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                     .arg(quoteIdent(target.table), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     qint64 rows = 0;
@@ -223,6 +229,8 @@ qint64 loadFile(const QSqlDatabase &db, const QString &path, bool replace, QSet<
         }
         if (!ins.exec()) {
             const QSqlError error = ins.lastError();
+            if (server)
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT karvo_import_file"));
             const QString dbText = error.databaseText();
             if (isKeyClash(error))
                 throw CsvImportError(file, rec.line, QString(),
@@ -237,7 +245,7 @@ qint64 loadFile(const QSqlDatabase &db, const QString &path, bool replace, QSet<
     }
     // The server numbers the rows of a table keyed by one whole number from a
     // sequence of its own: it goes on after the loaded keys.
-    if (onServer(db) && rows > 0) {
+    if (server && rows > 0) {
         QSqlQuery identity = run(db, QStringLiteral("SELECT a.attname FROM pg_catalog.pg_attribute a WHERE a.attrelid = "
                                                     "CAST(? AS regclass) AND a.attidentity <> '' AND NOT a.attisdropped"),
                                  {quoteIdent(target.table)});
