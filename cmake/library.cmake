@@ -15,4 +15,6 @@ set_target_properties(karvo_reports PROPERTIES
   VISIBILITY_INLINES_HIDDEN ON)
 # Added to the directory's link options (the sanitizer build's among them), not
 # in their place.
-target_link_options(karvo_reports PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+target_link_options(karvo_reports PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined
+  -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/karvo_reports.map)
+set_property(TARGET karvo_reports APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/karvo_reports.map)
