@@ -1,6 +1,7 @@
 // Database commands of karvo-host: init-db, sql, import.
 
 #include "commands.h"
+#include "hosttexts.h"
 #include "settings.h"
 
 #include "hostdb/hostdb.h"
@@ -60,11 +61,11 @@ int parse(QCommandLineParser &p, const QStringList &args, const QString &command
         return 2;
     }
     if (p.isSet(help)) {
-        out() << p.helpText().replace(QStringLiteral("[options]"), command.section(u' ', 0, 0) + QStringLiteral(" [options]"));
+        out() << commandHelp(p, command.section(u' ', 0, 0));
         return 0;
     }
     if (p.positionalArguments().size() != positionals) {
-        err() << "karvo-host: usage: " << command << Qt::endl;
+        err() << "karvo-host: " << hostText("uso: %1").arg(command) << Qt::endl;
         return 2;
     }
     return -1;
@@ -154,38 +155,40 @@ void printResult(QSqlQuery &q, bool csv)
 int cmdInitDb(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const HostLanguage language(hostLanguage(argc, argv));
     QCommandLineParser p;
-    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Fill the database with demo data."));
-    const QCommandLineOption notes(QStringLiteral("notes"), QStringLiteral("Note lines of the demo data (default 20000)."),
+    const QCommandLineOption demo(QStringLiteral("demo"), hostText("Preenche o banco de dados com dados de demonstração."));
+    const QCommandLineOption notes(QStringLiteral("notes"), hostText("Linhas de nota dos dados de demonstração (padrão 20000)."),
                                    QStringLiteral("N"), QStringLiteral("20000"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the demo data (default 1)."),
+    const QCommandLineOption seed(QStringLiteral("seed"), hostText("Semente dos dados de demonstração (padrão 1)."),
                                   QStringLiteral("S"), QStringLiteral("1"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Database user (default KARVO)."),
+    const QCommandLineOption user(QStringLiteral("user"), hostText("Usuário do banco de dados (padrão KARVO)."),
                                   QStringLiteral("NAME"), QStringLiteral("KARVO"));
     const QCommandLineOption password(QStringLiteral("role-password"),
-                                      QStringLiteral("Password of the role KARVO_USER (default: the deployment setting, "
-                                                     "KARVO_ROLE_PASSWORD or the settings file)."),
+                                      hostText("Senha do papel KARVO_USER (padrão: a configuração de implantação, "
+                                               "KARVO_ROLE_PASSWORD ou o arquivo de configurações)."),
                                       QStringLiteral("PW"));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an existing file."));
+    const QCommandLineOption force(QStringLiteral("force"), hostText("Substitui um arquivo existente."));
     p.addOptions({demo, notes, seed, user, password, force});
-    p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The database file to create, or the address of a "
-                                                                   "PostgreSQL database (postgresql://...)."));
+    p.addPositionalArgument(QStringLiteral("PATH"), hostText("O arquivo do banco de dados a criar, ou o endereço de um "
+                                                             "banco de dados PostgreSQL (postgresql://...)."));
     if (int rc = parse(p, commandArguments(argc, argv), QStringLiteral("init-db PATH [options]"), 1); rc >= 0)
         return rc;
 
     bool ok = false;
     const int noteLines = p.value(notes).toInt(&ok);
     if (!ok || noteLines < 0)
-        return fail(QStringLiteral("--notes takes a whole number of note lines"));
+        return fail(hostText("--notes recebe um número inteiro de linhas de nota"));
     const quint64 seedValue = p.value(seed).toULongLong(&ok);
     if (!ok)
-        return fail(QStringLiteral("--seed takes a whole non-negative number"));
+        return fail(hostText("--seed recebe um número inteiro não negativo"));
 
     hostdb::CreateOptions opts;
     opts.rolePassword = p.isSet(password) ? p.value(password) : rolePasswordSetting();
     if (opts.rolePassword.isEmpty())
-        return fail(QStringLiteral("no role password: set KARVO_ROLE_PASSWORD, put role_password under [database] in %1, "
-                                   "or pass --role-password").arg(settingsFilePath()));
+        return fail(hostText("sem senha do papel: defina KARVO_ROLE_PASSWORD, ponha role_password em [database] em %1 "
+                             "ou passe --role-password")
+                        .arg(settingsFilePath()));
     opts.userName = p.value(user);
     opts.overwrite = p.isSet(force);
     const QString path = p.positionalArguments().first();
@@ -216,17 +219,18 @@ int cmdInitDb(int argc, char **argv)
 int cmdSql(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const HostLanguage language(hostLanguage(argc, argv));
     QCommandLineParser p;
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The host database file or server address."), QStringLiteral("PATH"));
-    const QCommandLineOption csv(QStringLiteral("csv"), QStringLiteral("Print the result as CSV."));
+    const QCommandLineOption db(QStringLiteral("db"), hostText("O arquivo ou o endereço do servidor do banco de dados do host."), QStringLiteral("PATH"));
+    const QCommandLineOption csv(QStringLiteral("csv"), hostText("Imprime o resultado como CSV."));
     const QCommandLineOption company(QStringLiteral("company"),
-                                     QStringLiteral("Make company N current in the session first."), QStringLiteral("N"));
+                                     hostText("Torna atual a empresa N na sessão antes da instrução."), QStringLiteral("N"));
     p.addOptions({db, csv, company});
-    p.addPositionalArgument(QStringLiteral("STATEMENT"), QStringLiteral("One statement in the host dialect."));
+    p.addPositionalArgument(QStringLiteral("STATEMENT"), hostText("Uma instrução no dialeto do host."));
     if (int rc = parse(p, commandArguments(argc, argv), QStringLiteral("sql --db PATH [--csv] \"STATEMENT\""), 1); rc >= 0)
         return rc;
     if (!p.isSet(db))
-        return fail(QStringLiteral("--db PATH is required"));
+        return fail(hostText("--db PATH é obrigatório"));
 
     const QString conn = QStringLiteral("karvo-host-sql");
     int rc = 0;
@@ -237,7 +241,7 @@ int cmdSql(int argc, char **argv)
                 bool ok = false;
                 const double code = p.value(company).toDouble(&ok);
                 if (!ok)
-                    throw Exception(QStringLiteral("--company takes a company code"));
+                    throw Exception(hostText("--company recebe o código de uma empresa"));
                 karvo::sql::OracleEngine::execute(session, QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(:empresa); END;"),
                                                   {{QStringLiteral("EMPRESA"), code}});
             }
@@ -265,17 +269,18 @@ int cmdSql(int argc, char **argv)
 int cmdImport(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const HostLanguage language(hostLanguage(argc, argv));
     QCommandLineParser p;
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The host database file or server address."), QStringLiteral("PATH"));
+    const QCommandLineOption db(QStringLiteral("db"), hostText("O arquivo ou o endereço do servidor do banco de dados do host."), QStringLiteral("PATH"));
     const QCommandLineOption replace(QStringLiteral("replace"),
-                                     QStringLiteral("Empty each table a file loads into first (in the same "
-                                                    "transaction), to reload a site's export."));
+                                     hostText("Esvazia antes cada tabela que um arquivo carrega (na mesma transação), "
+                                              "para recarregar a exportação de um cliente."));
     p.addOptions({db, replace});
-    p.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("Folder of CSV files, one per host object."));
+    p.addPositionalArgument(QStringLiteral("DIR"), hostText("Pasta de arquivos CSV, um por objeto do host."));
     if (int rc = parse(p, commandArguments(argc, argv), QStringLiteral("import --db PATH [--replace] DIR"), 1); rc >= 0)
         return rc;
     if (!p.isSet(db))
-        return fail(QStringLiteral("--db PATH is required"));
+        return fail(hostText("--db PATH é obrigatório"));
 
     const QString conn = QStringLiteral("karvo-host-import");
     int rc = 0;
@@ -287,7 +292,7 @@ int cmdImport(int argc, char **argv)
             out() << "loaded " << s.rows << (s.rows == 1 ? " row" : " rows") << " from " << s.files
                   << (s.files == 1 ? " file" : " files") << Qt::endl;
         } catch (const karvo::Exception &e) {
-            rc = fail(e.message() + QStringLiteral(" (nothing was loaded)"));
+            rc = fail(hostText("%1 (nada foi carregado)").arg(e.message()));
         }
         session.close();
     } catch (const karvo::Exception &e) {

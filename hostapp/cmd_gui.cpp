@@ -212,47 +212,44 @@ int cmdGui(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("karvo-host"));
     // The host's windows and boxes in the library's one font.
     QApplication::setFont(karvo::uiFont());
+    // The host's texts (help and messages included), and Qt's own in its
+    // dialogs, follow the language it hands over to the library.
+    const HostLanguage session(hostLanguage(argc, argv));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The host's report menu on the embedded host database."));
+    parser.setApplicationDescription(hostText("O menu de relatórios do host sobre o banco de dados do host embutido."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("gui"), QStringLiteral("the subcommand"));
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Embedded host database."), QStringLiteral("PATH"));
-    const QCommandLineOption lib(QStringLiteral("lib"), QStringLiteral("The library (default: beside karvo-host)."),
+    parser.addPositionalArgument(QStringLiteral("gui"), hostText("o subcomando"));
+    const QCommandLineOption db(QStringLiteral("db"), hostText("O banco de dados do host embutido."), QStringLiteral("PATH"));
+    const QCommandLineOption lib(QStringLiteral("lib"), hostText("A biblioteca (padrão: ao lado do karvo-host)."),
                                  QStringLiteral("PATH"));
     const QCommandLineOption language(QStringLiteral("language"),
-                                      QStringLiteral("1 Portuguese, 2 Spanish, 3 English."), QStringLiteral("N"),
-                                      QStringLiteral("1"));
-    const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("Current company of the session."),
+                                      hostText("1 português, 2 espanhol, 3 inglês (padrão: o do ambiente, senão português)."),
+                                      QStringLiteral("N"));
+    const QCommandLineOption company(QStringLiteral("company"), hostText("Empresa atual da sessão (padrão 1)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption open(QStringLiteral("open"),
-                                  QStringLiteral("Open this report window (modeless) instead of the menu."),
+                                  hostText("Abre esta janela de relatório (não modal) em vez do menu."),
                                   QStringLiteral("EXPORT"));
     const QCommandLineOption print(QStringLiteral("print-controls"),
-                                   QStringLiteral("Print the captions of the buttons of the menu, or of the window of --open, and quit."));
+                                   hostText("Imprime as legendas dos botões do menu, ou da janela de --open, e sai."));
     const QCommandLineOption dialog(
         QStringLiteral("dialog"),
-        QStringLiteral("Open the Diálogos window and in it this dialog: categoria, cfops, pesquisaglobal2, pesquisaglobal."),
+        hostText("Abre a janela Diálogos e nela este diálogo: categoria, cfops, pesquisaglobal2, pesquisaglobal."),
         QStringLiteral("NAME"));
     parser.addOptions({db, lib, language, company, open, print, dialog});
     parser.process(app);
 
     if (!parser.isSet(db)) {
-        std::fprintf(stderr, "karvo-host gui: --db PATH is required\n");
+        std::fprintf(stderr, "karvo-host gui: %s\n", hostText("--db PATH é obrigatório").toLocal8Bit().constData());
         return 2;
     }
 
     LoaderOptions options;
     options.databasePath = parser.value(db);
     options.libraryPath = parser.value(lib);
-    options.language = parser.value(language).toInt();
+    options.language = session.language();
     options.company = parser.value(company).toDouble();
-
-    // The host's texts, and Qt's own in its dialogs, follow the language it
-    // hands over to the library.
-    karvo::LanguageDispatcher hostLanguage;
-    hostLanguage.setActiveLanguage(options.language);
-    karvo::LanguageDispatcher::setCurrent(&hostLanguage);
 
     std::unique_ptr<LoadedLibrary> library;
     try {

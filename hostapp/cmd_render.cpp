@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "hostsession_loader.h"
+#include "hosttexts.h"
 
 #include "karvo_reports.h"
 #include "platform/app/exception.h"
@@ -53,7 +54,7 @@ struct Progress {
 void reportProgress(int pages, void *context)
 {
     static_cast<Progress *>(context)->shown = true;
-    std::fprintf(stderr, "\rpage %d", pages);
+    std::fprintf(stderr, "\r%s", hostText("página %1").arg(pages).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
@@ -63,41 +64,42 @@ int cmdRender(int argc, char **argv)
 {
     chooseOffscreen(argc, argv);
     QApplication app(argc, argv);
+    const HostLanguage hostLanguageNow(hostLanguage(argc, argv));
 
     QCommandLineParser p;
     p.setApplicationDescription(QString::fromLatin1(kUsage));
     const QCommandLineOption help = p.addHelpOption();
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The host database file."), QStringLiteral("PATH"));
-    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("The PDF file to write."), QStringLiteral("FILE"));
+    const QCommandLineOption db(QStringLiteral("db"), hostText("O arquivo do banco de dados do host."), QStringLiteral("PATH"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), hostText("O arquivo PDF a gravar."), QStringLiteral("FILE"));
     const QCommandLineOption set(QStringLiteral("set"),
-                                 QStringLiteral("Fill a control of the window (repeatable). Memo lines are separated "
-                                                "by \\n, e.g. MemoEmpresa=1\\n2; dates dd/mm/yyyy or yyyy-mm-dd; "
-                                                "check boxes and radio buttons 1 or 0."),
+                                 hostText("Preenche um controle da janela (repetível). As linhas de um memo são "
+                                          "separadas por \\n, p.ex. MemoEmpresa=1\\n2; datas dd/mm/aaaa ou aaaa-mm-dd; "
+                                          "caixas de seleção e botões de opção 1 ou 0."),
                                  QStringLiteral("NAME=VALUE"));
-    const QCommandLineOption rows(QStringLiteral("rows"), QStringLiteral("Also write the printed rows as CSV."),
+    const QCommandLineOption rows(QStringLiteral("rows"), hostText("Grava também as linhas impressas como CSV."),
                                   QStringLiteral("FILE.csv"));
     const QCommandLineOption rowsDir(QStringLiteral("rows-dir"),
-                                     QStringLiteral("Also write every query open once the report is produced as "
-                                                    "DIR/<query name>.csv."),
+                                     hostText("Grava também cada consulta aberta ao fim da produção do relatório como "
+                                              "DIR/<nome da consulta>.csv."),
                                      QStringLiteral("DIR"));
     const QCommandLineOption xlsx(QStringLiteral("xlsx"),
-                                  QStringLiteral("Also write a workbook with one worksheet per query the report "
-                                                 "printed (named after the query), in typed cells."),
+                                  hostText("Grava também uma pasta de trabalho com uma planilha por consulta que o "
+                                           "relatório imprimiu (com o nome da consulta), em células tipadas."),
                                   QStringLiteral("FILE.xlsx"));
     const QCommandLineOption terms(QStringLiteral("terms"),
-                                   QStringLiteral("Put the book's opening and closing terms around its sheets."));
-    const QCommandLineOption pdfa(QStringLiteral("pdfa"), QStringLiteral("Write the PDF as PDF/A-1b."));
-    const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("The current company (default 1)."),
+                                   hostText("Põe os termos de abertura e de encerramento do livro em volta das suas folhas."));
+    const QCommandLineOption pdfa(QStringLiteral("pdfa"), hostText("Grava o PDF como PDF/A-1b."));
+    const QCommandLineOption company(QStringLiteral("company"), hostText("A empresa atual (padrão 1)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption language(QStringLiteral("language"),
-                                      QStringLiteral("1 Portuguese (default), 2 Spanish, 3 English."),
-                                      QStringLiteral("N"), QStringLiteral("1"));
+                                      hostText("1 português, 2 espanhol, 3 inglês (padrão: o do ambiente, senão português)."),
+                                      QStringLiteral("N"));
     const QCommandLineOption lib(QStringLiteral("lib"),
-                                 QStringLiteral("The report library (default: libkarvo_reports.so beside karvo-host)."),
+                                 hostText("A biblioteca de relatórios (padrão: libkarvo_reports.so ao lado do karvo-host)."),
                                  QStringLiteral("PATH"));
-    const QCommandLineOption offscreen(QStringLiteral("offscreen"), QStringLiteral("Never use a display."));
+    const QCommandLineOption offscreen(QStringLiteral("offscreen"), hostText("Nunca usa uma tela."));
     p.addOptions({db, pdf, set, rows, rowsDir, xlsx, terms, pdfa, company, language, lib, offscreen});
-    p.addPositionalArgument(QStringLiteral("EXPORT_NAME"), QStringLiteral("e.g. Ex_F_Rel_Detalhamento_Entrada_UF"));
+    p.addPositionalArgument(QStringLiteral("EXPORT_NAME"), hostText("p.ex. Ex_F_Rel_Detalhamento_Entrada_UF"));
 
     QStringList args{QString::fromLocal8Bit(argv[0])};
     for (int i = 2; i < argc; ++i)
@@ -105,15 +107,15 @@ int cmdRender(int argc, char **argv)
     if (!p.parse(args))
         return fail(p.errorText());
     if (p.isSet(help)) {
-        QTextStream(stdout) << p.helpText().replace(QStringLiteral("[options]"), QStringLiteral("render [options]"));
+        QTextStream(stdout) << commandHelp(p, QStringLiteral("render"));
         return 0;
     }
     if (p.positionalArguments().size() != 1)
-        return fail(QStringLiteral("usage: ") + QString::fromLatin1(kUsage));
+        return fail(hostText("uso: %1").arg(QString::fromLatin1(kUsage)));
     if (!p.isSet(db))
-        return fail(QStringLiteral("--db PATH is required"));
+        return fail(hostText("--db PATH é obrigatório"));
     if (!p.isSet(pdf))
-        return fail(QStringLiteral("--pdf FILE is required"));
+        return fail(hostText("--pdf FILE é obrigatório"));
 
     LoaderOptions options;
     options.databasePath = p.value(db);
@@ -121,10 +123,13 @@ int cmdRender(int argc, char **argv)
     bool ok = false;
     options.company = p.value(company).toDouble(&ok);
     if (!ok)
-        return fail(QStringLiteral("--company takes a company code"));
-    options.language = p.value(language).toInt(&ok);
-    if (!ok || options.language < 1 || options.language > 3)
-        return fail(QStringLiteral("--language takes 1, 2 or 3"));
+        return fail(hostText("--company recebe o código de uma empresa"));
+    options.language = hostLanguageNow.language();
+    if (p.isSet(language)) {
+        options.language = p.value(language).toInt(&ok);
+        if (!ok || options.language < 1 || options.language > 3)
+            return fail(hostText("--language recebe 1, 2 ou 3"));
+    }
 
     // The texts handed to the library, kept alive for the call.
     const QByteArray exportName = p.positionalArguments().first().toUtf8();

@@ -1,4 +1,5 @@
 #include "hostsession_loader.h"
+#include "hosttexts.h"
 
 #include "hostdb/hostdb.h"
 #include "platform/app/exception.h"
@@ -49,32 +50,32 @@ void writeHandOverRows(const karvo::HostSession &session, const LoaderOptions &o
 std::unique_ptr<karvo::HostSession> openSession(const LoaderOptions &options)
 {
     if (options.databasePath.isEmpty())
-        throw Exception(QStringLiteral("no host database given"));
+        throw Exception(hostText("nenhum banco de dados do host foi informado"));
     // A file, or the address of a database on a PostgreSQL server (named in
     // messages without its password).
     const bool server = sql::isServerAddress(options.databasePath);
     const QString path = server ? sql::displayAddress(options.databasePath) : options.databasePath;
     if (!server && !QFileInfo(path).isFile())
-        throw Exception(QStringLiteral("cannot open the host database %1: no such file").arg(path));
+        throw Exception(hostText("não é possível abrir o banco de dados do host %1: o arquivo não existe").arg(path));
     std::unique_ptr<karvo::HostSession> session;
     try {
         session = karvo::HostSession::open(options.databasePath);
     } catch (const Exception &e) {
-        throw Exception(QStringLiteral("cannot open the host database %1: %2").arg(path, e.message()));
+        throw Exception(hostText("não é possível abrir o banco de dados do host %1: %2").arg(path, e.message()));
     }
     try {
         hostdb::checkHostDatabase(session->database(), path);
     } catch (const EDatabaseError &e) {
-        throw Exception(QStringLiteral("cannot open the host database %1").arg(e.message()));
+        throw Exception(hostText("não é possível abrir o banco de dados do host %1: %2").arg(path, e.message()));
     } catch (const Exception &) {
-        throw Exception(QStringLiteral("cannot open the host database %1: not a host database").arg(path));
+        throw Exception(hostText("não é possível abrir o banco de dados do host %1: não é um banco de dados do host").arg(path));
     }
     try {
         sql::OracleEngine::execute(session->database(), QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(:e); END;"),
                                    {{QStringLiteral("E"), options.company}});
         writeHandOverRows(*session, options);
     } catch (const Exception &e) {
-        throw Exception(QStringLiteral("cannot start the host session on %1: %2").arg(path, e.message()));
+        throw Exception(hostText("não é possível iniciar a sessão do host em %1: %2").arg(path, e.message()));
     }
     return session;
 }
@@ -92,12 +93,12 @@ LoadedLibrary::LoadedLibrary(const LoaderOptions &options)
 
     m_libraryPath = options.libraryPath.isEmpty() ? defaultLibraryPath() : options.libraryPath;
     if (!QFileInfo(m_libraryPath).isFile())
-        throw Exception(QStringLiteral("cannot load the report library %1: no such file").arg(m_libraryPath));
+        throw Exception(hostText("não é possível carregar a biblioteca de relatórios %1: o arquivo não existe").arg(m_libraryPath));
     dlerror();
     m_handle = dlopen(QFile::encodeName(m_libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
         const char *why = dlerror();
-        throw Exception(QStringLiteral("cannot load the report library %1: %2")
+        throw Exception(hostText("não é possível carregar a biblioteca de relatórios %1: %2")
                             .arg(m_libraryPath, QString::fromLocal8Bit(why ? why : "unknown error")));
     }
     try {
@@ -107,7 +108,7 @@ LoadedLibrary::LoadedLibrary(const LoaderOptions &options)
             dbSync(0, static_cast<intptr_t>(m_session->handle()), 0);
         } catch (const std::exception &e) {
             // The library's exception classes are its own: std::exception is the common ground.
-            throw Exception(QStringLiteral("DBSync failed: %1").arg(QString::fromUtf8(e.what())));
+            throw Exception(hostText("DBSync falhou: %1").arg(QString::fromUtf8(e.what())));
         }
     } catch (...) {
         libExit();
@@ -138,7 +139,7 @@ void *LoadedLibrary::symbol(const char *name) const
 {
     void *address = m_handle ? dlsym(m_handle, name) : nullptr;
     if (!address)
-        throw Exception(QStringLiteral("the report library %1 has no export %2")
+        throw Exception(hostText("a biblioteca de relatórios %1 não tem a exportação %2")
                             .arg(m_libraryPath, QString::fromLatin1(name)));
     return address;
 }

@@ -2,6 +2,10 @@
 
 #include "platform/app/language.h"
 
+#include <QByteArray>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
 #include <cstring>
 
 namespace karvo::hostapp {
@@ -43,6 +47,127 @@ const HostText kTexts[] = {
     {"Pesquisa (empresas)", "Buscar (empresas)", "Find (companies)"},
     {"Pesquisa (naturezas)", "Buscar (naturalezas)", "Find (natures of operation)"},
     {"(nenhuma)", "(ninguna)", "(none)"},
+
+    // The command line: usage, help of the options, messages on stderr.
+    {"uso: karvo-host COMANDO [ARGUMENTOS]", "uso: karvo-host COMANDO [ARGUMENTOS]", "usage: karvo-host COMMAND [ARGS]"},
+    {"comandos:", "comandos:", "commands:"},
+    {"\"karvo-host COMANDO --help\" descreve um comando.", "\"karvo-host COMANDO --help\" describe un comando.",
+     "\"karvo-host COMMAND --help\" describes one command."},
+    {"comando desconhecido '%1'", "comando desconocido '%1'", "unknown command '%1'"},
+    {"uso: %1", "uso: %1", "usage: %1"},
+    {"--db PATH é obrigatório", "--db PATH es obligatorio", "--db PATH is required"},
+    {"--pdf FILE é obrigatório", "--pdf FILE es obligatorio", "--pdf FILE is required"},
+    {"--company recebe o código de uma empresa", "--company recibe el código de una empresa",
+     "--company takes a company code"},
+    {"--language recebe 1, 2 ou 3", "--language recibe 1, 2 o 3", "--language takes 1, 2 or 3"},
+    {"--notes recebe um número inteiro de linhas de nota", "--notes recibe un número entero de líneas de nota",
+     "--notes takes a whole number of note lines"},
+    {"--seed recebe um número inteiro não negativo", "--seed recibe un número entero no negativo",
+     "--seed takes a whole non-negative number"},
+    {"sem senha do papel: defina KARVO_ROLE_PASSWORD, ponha role_password em [database] em %1 ou passe --role-password",
+     "sin contraseña del rol: defina KARVO_ROLE_PASSWORD, ponga role_password en [database] en %1 o pase --role-password",
+     "no role password: set KARVO_ROLE_PASSWORD, put role_password under [database] in %1, or pass --role-password"},
+    {"%1 (nada foi carregado)", "%1 (no se cargó nada)", "%1 (nothing was loaded)"},
+    {"página %1", "página %1", "page %1"},
+    {"Preenche o banco de dados com dados de demonstração.", "Llena la base de datos con datos de demostración.",
+     "Fill the database with demo data."},
+    {"Linhas de nota dos dados de demonstração (padrão 20000).",
+     "Líneas de nota de los datos de demostración (por defecto 20000).", "Note lines of the demo data (default 20000)."},
+    {"Semente dos dados de demonstração (padrão 1).", "Semilla de los datos de demostración (por defecto 1).",
+     "Seed of the demo data (default 1)."},
+    {"Usuário do banco de dados (padrão KARVO).", "Usuario de la base de datos (por defecto KARVO).",
+     "Database user (default KARVO)."},
+    {"Senha do papel KARVO_USER (padrão: a configuração de implantação, KARVO_ROLE_PASSWORD ou o arquivo de "
+     "configurações).",
+     "Contraseña del rol KARVO_USER (por defecto: la configuración de implantación, KARVO_ROLE_PASSWORD o el archivo "
+     "de configuración).",
+     "Password of the role KARVO_USER (default: the deployment setting, KARVO_ROLE_PASSWORD or the settings file)."},
+    {"Substitui um arquivo existente.", "Reemplaza un archivo existente.", "Replace an existing file."},
+    {"O arquivo do banco de dados a criar, ou o endereço de um banco de dados PostgreSQL (postgresql://...).",
+     "El archivo de la base de datos a crear, o la dirección de una base de datos PostgreSQL (postgresql://...).",
+     "The database file to create, or the address of a PostgreSQL database (postgresql://...)."},
+    {"O arquivo ou o endereço do servidor do banco de dados do host.",
+     "El archivo o la dirección del servidor de la base de datos del host.", "The host database file or server address."},
+    {"Imprime o resultado como CSV.", "Imprime el resultado como CSV.", "Print the result as CSV."},
+    {"Torna atual a empresa N na sessão antes da instrução.", "Hace actual la empresa N en la sesión antes de la sentencia.",
+     "Make company N current in the session first."},
+    {"Uma instrução no dialeto do host.", "Una sentencia en el dialecto del host.", "One statement in the host dialect."},
+    {"Esvazia antes cada tabela que um arquivo carrega (na mesma transação), para recarregar a exportação de um "
+     "cliente.",
+     "Vacía antes cada tabla que carga un archivo (en la misma transacción), para recargar la exportación de un "
+     "cliente.",
+     "Empty each table a file loads into first (in the same transaction), to reload a site's export."},
+    {"Pasta de arquivos CSV, um por objeto do host.", "Carpeta de archivos CSV, uno por objeto del host.",
+     "Folder of CSV files, one per host object."},
+    {"O arquivo do banco de dados do host.", "El archivo de la base de datos del host.", "The host database file."},
+    {"O arquivo PDF a gravar.", "El archivo PDF a grabar.", "The PDF file to write."},
+    {"Preenche um controle da janela (repetível). As linhas de um memo são separadas por \\n, p.ex. "
+     "MemoEmpresa=1\\n2; datas dd/mm/aaaa ou aaaa-mm-dd; caixas de seleção e botões de opção 1 ou 0.",
+     "Llena un control de la ventana (repetible). Las líneas de un memo se separan con \\n, p.ej. "
+     "MemoEmpresa=1\\n2; fechas dd/mm/aaaa o aaaa-mm-dd; casillas y botones de opción 1 o 0.",
+     "Fill a control of the window (repeatable). Memo lines are separated by \\n, e.g. MemoEmpresa=1\\n2; "
+     "dates dd/mm/yyyy or yyyy-mm-dd; check boxes and radio buttons 1 or 0."},
+    {"Grava também as linhas impressas como CSV.", "Graba también las líneas impresas como CSV.",
+     "Also write the printed rows as CSV."},
+    {"Grava também cada consulta aberta ao fim da produção do relatório como DIR/<nome da consulta>.csv.",
+     "Graba también cada consulta abierta al terminar la producción del informe como DIR/<nombre de la consulta>.csv.",
+     "Also write every query open once the report is produced as DIR/<query name>.csv."},
+    {"Grava também uma pasta de trabalho com uma planilha por consulta que o relatório imprimiu (com o nome da "
+     "consulta), em células tipadas.",
+     "Graba también un libro con una hoja por consulta que el informe imprimió (con el nombre de la consulta), en "
+     "celdas tipadas.",
+     "Also write a workbook with one worksheet per query the report printed (named after the query), in typed cells."},
+    {"Põe os termos de abertura e de encerramento do livro em volta das suas folhas.",
+     "Pone los términos de apertura y de cierre del libro alrededor de sus hojas.",
+     "Put the book's opening and closing terms around its sheets."},
+    {"Grava o PDF como PDF/A-1b.", "Graba el PDF como PDF/A-1b.", "Write the PDF as PDF/A-1b."},
+    {"A empresa atual (padrão 1).", "La empresa actual (por defecto 1).", "The current company (default 1)."},
+    {"1 português, 2 espanhol, 3 inglês (padrão: o do ambiente, senão português).",
+     "1 portugués, 2 español, 3 inglés (por defecto: el del entorno, si no portugués).",
+     "1 Portuguese, 2 Spanish, 3 English (default: the environment's, else Portuguese)."},
+    {"A biblioteca de relatórios (padrão: libkarvo_reports.so ao lado do karvo-host).",
+     "La biblioteca de informes (por defecto: libkarvo_reports.so junto a karvo-host).",
+     "The report library (default: libkarvo_reports.so beside karvo-host)."},
+    {"Nunca usa uma tela.", "Nunca usa una pantalla.", "Never use a display."},
+    {"p.ex. Ex_F_Rel_Detalhamento_Entrada_UF", "p.ej. Ex_F_Rel_Detalhamento_Entrada_UF",
+     "e.g. Ex_F_Rel_Detalhamento_Entrada_UF"},
+    {"O menu de relatórios do host sobre o banco de dados do host embutido.",
+     "El menú de informes del host sobre la base de datos del host integrada.",
+     "The host's report menu on the embedded host database."},
+    {"o subcomando", "el subcomando", "the subcommand"},
+    {"O banco de dados do host embutido.", "La base de datos del host integrada.", "Embedded host database."},
+    {"Empresa atual da sessão (padrão 1).", "Empresa actual de la sesión (por defecto 1).",
+     "Current company of the session (default 1)."},
+    {"Abre esta janela de relatório (não modal) em vez do menu.",
+     "Abre esta ventana de informe (no modal) en lugar del menú.",
+     "Open this report window (modeless) instead of the menu."},
+    {"Imprime as legendas dos botões do menu, ou da janela de --open, e sai.",
+     "Imprime los textos de los botones del menú, o de la ventana de --open, y sale.",
+     "Print the captions of the buttons of the menu, or of the window of --open, and quit."},
+    {"Abre a janela Diálogos e nela este diálogo: categoria, cfops, pesquisaglobal2, pesquisaglobal.",
+     "Abre la ventana Diálogos y en ella este diálogo: categoria, cfops, pesquisaglobal2, pesquisaglobal.",
+     "Open the Diálogos window and in it this dialog: categoria, cfops, pesquisaglobal2, pesquisaglobal."},
+    // Opening the host database and loading the library.
+    {"nenhum banco de dados do host foi informado", "no se indicó ninguna base de datos del host",
+     "no host database given"},
+    {"não é possível abrir o banco de dados do host %1: o arquivo não existe",
+     "no es posible abrir la base de datos del host %1: el archivo no existe",
+     "cannot open the host database %1: no such file"},
+    {"não é possível abrir o banco de dados do host %1: %2", "no es posible abrir la base de datos del host %1: %2",
+     "cannot open the host database %1: %2"},
+    {"não é possível abrir o banco de dados do host %1: não é um banco de dados do host",
+     "no es posible abrir la base de datos del host %1: no es una base de datos del host",
+     "cannot open the host database %1: not a host database"},
+    {"não é possível iniciar a sessão do host em %1: %2", "no es posible iniciar la sesión del host en %1: %2",
+     "cannot start the host session on %1: %2"},
+    {"não é possível carregar a biblioteca de relatórios %1: o arquivo não existe",
+     "no es posible cargar la biblioteca de informes %1: el archivo no existe",
+     "cannot load the report library %1: no such file"},
+    {"não é possível carregar a biblioteca de relatórios %1: %2", "no es posible cargar la biblioteca de informes %1: %2",
+     "cannot load the report library %1: %2"},
+    {"DBSync falhou: %1", "DBSync falló: %1", "DBSync failed: %1"},
+    {"a biblioteca de relatórios %1 não tem a exportação %2", "la biblioteca de informes %1 no tiene la exportación %2",
+     "the report library %1 has no export %2"},
 };
 
 } // namespace
@@ -56,5 +181,51 @@ QString hostText(const char *portuguese, int language)
 }
 
 QString hostText(const char *portuguese) { return hostText(portuguese, karvo::sessionLanguage()); }
+
+QString commandHelp(const QCommandLineParser &parser, const QString &command)
+{
+    QString text = parser.helpText();
+    // Qt's own wording of the marker, in the language of its translations.
+    const qsizetype at = text.indexOf(QCoreApplication::translate("QCommandLineParser", "[options]"));
+    if (at >= 0)
+        text.insert(at, command + u' ');
+    return text;
+}
+
+int hostLanguage(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *value = nullptr;
+        if (!std::strcmp(argv[i], "--language") && i + 1 < argc)
+            value = argv[i + 1];
+        else if (!std::strncmp(argv[i], "--language=", 11))
+            value = argv[i] + 11;
+        if (value && value[0] >= '1' && value[0] <= '3' && value[1] == '\0')
+            return value[0] - '0';
+    }
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray locale = qgetenv(name).toLower();
+        if (locale.isEmpty())
+            continue;
+        if (locale.startsWith("es"))
+            return karvo::LanguageDispatcher::Spanish;
+        if (locale.startsWith("en"))
+            return karvo::LanguageDispatcher::English;
+        break;
+    }
+    return karvo::LanguageDispatcher::Portuguese;
+}
+
+HostLanguage::HostLanguage(int language) : m_language(language)
+{
+    m_dispatcher.setActiveLanguage(language);
+    karvo::LanguageDispatcher::setCurrent(&m_dispatcher);
+}
+
+HostLanguage::~HostLanguage()
+{
+    if (karvo::LanguageDispatcher::current() == &m_dispatcher)
+        karvo::LanguageDispatcher::setCurrent(nullptr);
+}
 
 } // namespace karvo::hostapp

@@ -4,6 +4,7 @@
 // function of its own (commands.h).
 
 #include "commands.h"
+#include "hosttexts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,12 +30,15 @@ const Command kCommands[] = {
      "[--lib PATH] [--offscreen]"},
 };
 
-int usage(FILE *out)
+int usage(FILE *out, int language)
 {
-    std::fprintf(out, "usage: karvo-host COMMAND [ARGS]\n\ncommands:\n");
+    using karvo::hostapp::hostText;
+    std::fprintf(out, "%s\n\n%s\n", hostText("uso: karvo-host COMANDO [ARGUMENTOS]", language).toLocal8Bit().constData(),
+                 hostText("comandos:", language).toLocal8Bit().constData());
     for (const Command &c : kCommands)
         std::fprintf(out, "  %s\n", c.summary);
-    std::fprintf(out, "\n\"karvo-host COMMAND --help\" describes one command.\n");
+    std::fprintf(out, "\n%s\n",
+                 hostText("\"karvo-host COMANDO --help\" descreve um comando.", language).toLocal8Bit().constData());
     return out == stdout ? 0 : 2;
 }
 
@@ -42,16 +46,21 @@ int usage(FILE *out)
 
 int main(int argc, char **argv)
 {
+    const int language = karvo::hostapp::hostLanguage(argc, argv);
     if (argc < 2)
-        return usage(stderr);
+        return usage(stderr, language);
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help"))
-        return usage(stdout);
+        return usage(stdout, language);
     // "karvo-host --db PATH ..." is the report menu: gui is the default command.
     if (argv[1][0] == '-' && std::strcmp(argv[1], "-") != 0)
         return karvo::hostapp::cmdGui(argc, argv);
     for (const Command &c : kCommands)
         if (!std::strcmp(argv[1], c.name))
             return c.run(argc, argv);
-    std::fprintf(stderr, "karvo-host: unknown command '%s'\n\n", argv[1]);
-    return usage(stderr);
+    std::fprintf(stderr, "karvo-host: %s\n\n",
+                 karvo::hostapp::hostText("comando desconhecido '%1'", language)
+                     .arg(QString::fromLocal8Bit(argv[1]))
+                     .toLocal8Bit()
+                     .constData());
+    return usage(stderr, language);
 }

@@ -12,13 +12,16 @@
 #include "platform/app/language.h"
 #include "platform/app/messages.h"
 #include "platform/db/querymodel.h"
+#include "platform/office/workbook.h"
 #include "platform/report/report.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using karvo::Form;
@@ -238,37 +241,47 @@ private Q_SLOTS:
         QCOMPARE(fx->count(QStringLiteral("KARVO_FIS.CHAMADA")), 0);
     }
 
-    // Failures of the database engine and of the report engine, raised for
-    // real, reach the window in the session's language: what the user can do,
-    // then the names of the parts (and the Oracle text) for support; the raw
-    // text stays the technical message.
-    void engineFailuresInSessionLanguage_data()
+    // Failures of the database engine, of the report engine and of an export,
+    // and an exception of no known type, raised for real, reach the window in
+    // the session's language: what the user can do, then the names of the
+    // parts (and the Oracle text) for support; the raw text stays the
+    // technical message.
+    void failuresInSessionLanguage_data()
     {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("databaseWording");
         QTest::addColumn<QString>("reportWording");
+        QTest::addColumn<QString>("exportWording");
+        QTest::addColumn<QString>("faultWording");
         QTest::addColumn<QString>("support");
         QTest::newRow("pt") << 1 << "Não foi possível obter os dados" << "O relatório não pôde ser montado"
-                            << "Para o suporte técnico: ";
+                            << "Não foi possível imprimir ou gravar o relatório"
+                            << "Ocorreu um erro interno do programa" << "Para o suporte técnico: ";
         QTest::newRow("es") << 2 << "No fue posible obtener los datos" << "No fue posible montar el informe"
-                            << "Para el soporte técnico: ";
+                            << "No fue posible imprimir o grabar el informe"
+                            << "Se produjo un error interno del programa" << "Para el soporte técnico: ";
         QTest::newRow("en") << 3 << "The data could not be read" << "The report could not be built"
-                            << "For support: ";
+                            << "The report could not be printed or saved"
+                            << "An internal error occurred in the program" << "For support: ";
     }
 
-    void engineFailuresInSessionLanguage()
+    void failuresInSessionLanguage()
     {
         QFETCH(int, language);
         QFETCH(QString, databaseWording);
         QFETCH(QString, reportWording);
+        QFETCH(QString, exportWording);
+        QFETCH(QString, faultWording);
         QFETCH(QString, support);
 
         karvo::LanguageDispatcher dispatcher;
         QVERIFY(dispatcher.setActiveLanguage(language));
         karvo::LanguageDispatcher::setCurrent(&dispatcher);
         QStringList memos;
+        QStringList technical;
         ModalLog log([&](Form *) {
             memos << F_Erro->Memo1->toPlainText();
+            technical << F_Erro->sMensagemTecnica;
             F_Erro->clickControl(QStringLiteral("SpeedButton1"));
         });
         const auto handled = [this](const std::function<void()> &action) {
@@ -283,7 +296,6 @@ private Q_SLOTS:
         geral.setObjectName(QStringLiteral("Q_Geral"));
         geral.setSqlText(QStringLiteral("select * from karvo_fis.v_nota_entrada_icms"));
         handled([&] { geral.open(); });
-        const QString databaseText = F_Erro->sMensagemTecnica;
 
         // A layout that prints a field its pipeline's query does not select.
         karvo::Query empresa(QStringLiteral("Data_Base"));
@@ -297,19 +309,41 @@ private Q_SLOTS:
             </report>)");
         report->setPipeline(QStringLiteral("Q_Empresa"), &pipeline);
         handled([&] { report->generate(); });
-        const QString reportText = F_Erro->sMensagemTecnica;
+
+        // A workbook exported into a folder that does not exist.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("sem_pasta/apuracao.xlsx"));
+        handled([&] {
+            karvo::office::Workbook book;
+            book.addSheet(QStringLiteral("Relatório")).writeText(0, 0, QStringLiteral("CFOP"));
+            book.save(target);
+        });
+
+        // Something thrown that is no exception at all.
+        handled([] { throw 42; });
         karvo::LanguageDispatcher::setCurrent(nullptr);
 
-        QCOMPARE(memos.size(), 2);
-        QVERIFY2(databaseText.startsWith(QStringLiteral("ORA-00942")), qPrintable(databaseText));
-        QCOMPARE(memos[0].split(u'\n').size(), 2);
-        QVERIFY2(memos[0].startsWith(databaseWording), qPrintable(memos[0]));
-        QCOMPARE(memos[0].section(u'\n', 1), support + QStringLiteral("Q_Geral: ") + databaseText);
+        QCOMPARE(memos.size(), 4);
+        for (const QString &memo : std::as_const(memos))
+            QCOMPARE(memo.split(u'\n').size(), 2);
 
-        QCOMPARE(reportText, QStringLiteral("Report 'RB_Natureza': field 'RAZAO_SOCIAL' is not in pipeline 'Q_Empresa'"));
-        QCOMPARE(memos[1].split(u'\n').size(), 2);
+        QVERIFY2(technical[0].startsWith(QStringLiteral("ORA-00942")), qPrintable(technical[0]));
+        QVERIFY2(memos[0].startsWith(databaseWording), qPrintable(memos[0]));
+        QCOMPARE(memos[0].section(u'\n', 1), support + QStringLiteral("Q_Geral: ") + technical[0]);
+
+        QCOMPARE(technical[1], QStringLiteral("Report 'RB_Natureza': field 'RAZAO_SOCIAL' is not in pipeline 'Q_Empresa'"));
         QVERIFY2(memos[1].startsWith(reportWording), qPrintable(memos[1]));
         QCOMPARE(memos[1].section(u'\n', 1), support + QStringLiteral("RB_Natureza, Q_Empresa, RAZAO_SOCIAL"));
+
+        QVERIFY2(technical[2].contains(target), qPrintable(technical[2]));
+        QVERIFY2(memos[2].startsWith(exportWording), qPrintable(memos[2]));
+        QCOMPARE(memos[2].section(u'\n', 1), support + target);
+        QVERIFY(!QFileInfo::exists(target));
+
+        QCOMPARE(technical[3], QStringLiteral("Unknown exception"));
+        QVERIFY2(memos[3].startsWith(faultWording), qPrintable(memos[3]));
+        QCOMPARE(memos[3].section(u'\n', 1), support + QStringLiteral("Unknown exception"));
     }
 
     // An exception that is not the platform's own is not translated: the

@@ -1,5 +1,6 @@
 // karvo-host as the ERP: the language it hands over decides the captions of
-// the report windows' buttons and of its own menu.
+// the report windows' buttons and of its own menu; the same language, from
+// --language or else the locale, decides its help and messages on the terminal.
 
 #include "hostdb/hostdb.h"
 
@@ -67,6 +68,62 @@ private Q_SLOTS:
         const QString out = printControls(language, {});
         for (const QString &line : expected)
             QVERIFY2(out.contains(QStringLiteral("karvo_host_menu.") + line), qPrintable(out));
+    }
+
+    // The command line's language: --language, else LC_ALL, LC_MESSAGES, LANG
+    // (the first one set), else Portuguese; Qt's texts of the help go with it.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("locale");     // NAME=VALUE set in the environment
+        QTest::addColumn<QStringList>("expected");   // lines of stdout and stderr
+        const QStringList renderHelp{"render", "--help"};
+        QTest::newRow("no locale: Portuguese")
+            << QStringList{"--help"} << QStringList{}
+            << QStringList{"uso: karvo-host COMANDO [ARGUMENTOS]", "comandos:"};
+        QTest::newRow("C locale: Portuguese, Qt's texts too")
+            << renderHelp << QStringList{"LANG=C.UTF-8"}
+            << QStringList{"Opções:", "  --pdf <FILE>        O arquivo PDF a gravar."};
+        QTest::newRow("LANG Spanish")
+            << renderHelp << QStringList{"LANG=es_ES.UTF-8"}
+            << QStringList{"Opciones:", "  --pdf <FILE>        El archivo PDF a grabar."};
+        QTest::newRow("LC_MESSAGES before LANG")
+            << renderHelp << QStringList{"LANG=pt_BR.UTF-8", "LC_MESSAGES=en_US.UTF-8"}
+            << QStringList{"Options:", "  --pdf <FILE>        The PDF file to write."};
+        QTest::newRow("LC_ALL before LC_MESSAGES")
+            << QStringList{"sql", "--help"} << QStringList{"LC_MESSAGES=en_US.UTF-8", "LC_ALL=es_AR.UTF-8"}
+            << QStringList{"  --csv          Imprime el resultado como CSV."};
+        QTest::newRow("--language before the locale")
+            << QStringList{"render", "--language", "3", "--help"} << QStringList{"LANG=es_ES.UTF-8"}
+            << QStringList{"  --pdf <FILE>        The PDF file to write."};
+        QTest::newRow("a message on stderr")
+            << QStringList{"render", "Ex_F_Rel_Apuracao_ICMS", "--db", "x.sqlite"} << QStringList{"LANG=es_MX.UTF-8"}
+            << QStringList{"karvo-host: --pdf FILE es obligatorio"};
+        QTest::newRow("unknown command")
+            << QStringList{"nada", "--language=3"} << QStringList{}
+            << QStringList{"karvo-host: unknown command 'nada'", "usage: karvo-host COMMAND [ARGS]"};
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, locale);
+        QFETCH(QStringList, expected);
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KARVO_CONFIG"), QStringLiteral("/nonexistent/karvo-reports.conf"));
+        for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
+            env.remove(QString::fromLatin1(name));
+        for (const QString &setting : std::as_const(locale))
+            env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(KARVO_HOST_PATH), args);
+        QVERIFY(host.waitForFinished(60000));
+        const QStringList lines = (QString::fromUtf8(host.readAllStandardOutput())
+                                   + QString::fromUtf8(host.readAllStandardError()))
+                                      .split(u'\n');
+        for (const QString &line : expected)
+            QVERIFY2(lines.contains(line), qPrintable(lines.join(u'\n')));
     }
 
 private:

@@ -53,7 +53,7 @@ void TF_Consult_Form5::CliqueTitulo(QObject *Sender, int Column)
     auto *view = qobject_cast<QAbstractItemView *>(Sender);
     auto *queryModel = karvo::QueryModel::behind(view ? view->model() : nullptr, &Column);
     if (!queryModel || !queryModel->query())
-        throw karvo::Exception(QStringLiteral("CliqueTitulo: %1 shows no query")
+        throw karvo::Exception(karvo::ErrorKind::ProgramFault, QStringLiteral("CliqueTitulo: %1 shows no query")
                                    .arg(Sender ? Sender->objectName() : QString()));
     const int field = queryModel->fieldIndex(Column);
     if (field < 0)

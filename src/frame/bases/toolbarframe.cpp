@@ -96,7 +96,7 @@ void addToToolBar(Form *window, QWidget *control)
 {
     QWidget *toolBar = window->findChild<QWidget *>(QString::fromLatin1(kToolBarName));
     if (!toolBar || !toolBar->layout())
-        throw Exception(QStringLiteral("%1: the window has no tool bar")
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("%1: the window has no tool bar")
                             .arg(QString::fromLatin1(window->metaObject()->className())));
     auto *layout = static_cast<QBoxLayout *>(toolBar->layout());
     if (auto *button = qobject_cast<QAbstractButton *>(control)) {

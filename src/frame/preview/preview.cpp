@@ -33,7 +33,7 @@ void bindViewerEvent(TF_Preview *form, Viewer *viewer, const char *event, Signal
     if (handler.isEmpty())
         return;
     if (!form->hasHandler(handler))
-        throw karvo::Exception(QStringLiteral("TF_Preview: %1 of %2 is bound to \"%3\", which does not exist")
+        throw karvo::Exception(karvo::ErrorKind::ProgramFault, QStringLiteral("TF_Preview: %1 of %2 is bound to \"%3\", which does not exist")
                                    .arg(QString::fromLatin1(event), viewer->objectName(), handler));
     QObject::connect(viewer, signal, form, [form, viewer, handler] {
         karvo::Form::dispatch(viewer, [&] { form->invokeHandler(handler, viewer); });

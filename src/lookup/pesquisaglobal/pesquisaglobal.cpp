@@ -48,7 +48,7 @@ QVariant TF_PesquisaGlobal::Open()
 QVariant TF_PesquisaGlobal::GetResults(int index) const
 {
     if (index < 1 || index > Results.size())
-        throw karvo::Exception(QStringLiteral("GetResults: no column %1 in the row last confirmed").arg(index));
+        throw karvo::Exception(karvo::ErrorKind::ProgramFault, QStringLiteral("GetResults: no column %1 in the row last confirmed").arg(index));
     return Results.at(index - 1);
 }
 

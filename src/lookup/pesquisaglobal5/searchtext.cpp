@@ -96,7 +96,7 @@ void setSearchCondition(Query &query, const QString &fieldName, LetterCase lette
     const int w = lastLineContaining(lines, whereMarker());
     const int o = lastLineContaining(lines, orderByMarker());
     if (w < 0 || o < 0)
-        throw Exception(QStringLiteral("The search markers are missing from the query text"));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("The search markers are missing from the query text"));
     for (int i = 0; i < o - w; ++i)
         query.removeSqlLine(w);
 

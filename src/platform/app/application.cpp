@@ -71,7 +71,7 @@ void Application::handleException(QObject *sender, const std::exception &error)
     } catch (const std::exception &failure) {
         showDefault(failure);
     } catch (...) {
-        showMessage(QStringLiteral("Unknown exception in the exception handler"));
+        showMessage(userMessage(Exception(ErrorKind::ProgramFault, QStringLiteral("Unknown exception in the exception handler"))));
     }
 }
 
@@ -84,7 +84,7 @@ void Application::handleCurrentException(QObject *sender)
     } catch (const std::exception &error) {
         handleException(sender, error);
     } catch (...) {
-        handleException(sender, Exception(QStringLiteral("Unknown exception")));
+        handleException(sender, Exception(ErrorKind::ProgramFault, QStringLiteral("Unknown exception")));
     }
 }
 

@@ -24,7 +24,9 @@ enum class ErrorKind {
     DatabaseBusy,       // the data is locked by another session
     InvalidValue,       // a value typed or passed is not a valid number or date
     ReportLayout,       // a report's layout names a pipeline, field or element it does not have
-    ReportOutput,       // a report could not be printed or written to its file
+    ReportOutput,       // a report or export could not be printed or written to its file
+    ProgramFault,       // the program itself went wrong (a window used against its definition,
+                        // an exception of unknown type): nothing the user did
 };
 
 class Exception : public std::runtime_error {

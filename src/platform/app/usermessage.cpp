@@ -55,6 +55,13 @@ const Wording kWordings[] = {
       "No fue posible imprimir o grabar el informe. Verifique la impresora o la carpeta de destino "
       "e inténtelo de nuevo.",
       "The report could not be printed or saved. Check the printer or the target folder and try again."}},
+    {ErrorKind::ProgramFault,
+     {"Ocorreu um erro interno do programa. Feche a janela e tente novamente; se o erro persistir, "
+      "informe o suporte técnico com os dados abaixo.",
+      "Se produjo un error interno del programa. Cierre la ventana e inténtelo de nuevo; si el error persiste, "
+      "informe al soporte técnico con los datos de abajo.",
+      "An internal error occurred in the program. Close the window and try again; if the error persists, "
+      "give support the details below."}},
 };
 
 const Texts kSupportPrefix = {"Para o suporte técnico: ", "Para el soporte técnico: ", "For support: "};

@@ -1,8 +1,8 @@
 #pragma once
 // What a user reads when an action fails.
 //
-// A failure of the platform's machinery (database, report engine, conversion;
-// see ErrorKind) is shown in the wording of its kind, in the session's
+// A failure of the platform's machinery (database, report engine, export,
+// conversion) or a fault of the program itself (see ErrorKind) is shown in the wording of its kind, in the session's
 // language: what happened and what the user can do, then a second line for
 // support with the names of the parts involved and, for a database failure,
 // its Oracle text as the database gave it ("ORA-00942: ..."). Any other

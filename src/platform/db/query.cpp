@@ -75,7 +75,7 @@ QString normalizedParamName(const QString &name)
 
 [[noreturn]] void conversionError(const QString &text, const char *kind)
 {
-    throw Exception(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(kind)));
+    throw Exception(ErrorKind::InvalidValue, QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(kind)));
 }
 
 // The platform's date-time as a number: days since 1899-12-30, time as a fraction.
@@ -207,7 +207,7 @@ qint64 Field::asInteger() const
             conversionError(v.toString(), "integer value");
         return n;
     }
-    throw Exception(QStringLiteral("Field '%1' cannot be read as an integer").arg(m_name));
+    throw Exception(ErrorKind::ProgramFault, QStringLiteral("Field '%1' cannot be read as an integer").arg(m_name));
 }
 
 double Field::asFloat() const
@@ -230,7 +230,7 @@ double Field::asFloat() const
             conversionError(v.toString(), "floating point value");
         return d;
     }
-    throw Exception(QStringLiteral("Field '%1' cannot be read as a number").arg(m_name));
+    throw Exception(ErrorKind::ProgramFault, QStringLiteral("Field '%1' cannot be read as a number").arg(m_name));
 }
 
 QDateTime Field::asDateTime() const
@@ -250,7 +250,7 @@ QDateTime Field::asDateTime() const
         return dt;
     }
     default:
-        throw Exception(QStringLiteral("Field '%1' cannot be read as a date").arg(m_name));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("Field '%1' cannot be read as a date").arg(m_name));
     }
 }
 
@@ -303,7 +303,7 @@ void Query::setSqlFromFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot read %1").arg(path));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("Cannot read %1").arg(path));
     setSqlText(QString::fromUtf8(file.readAll()));
 }
 
@@ -322,28 +322,28 @@ void Query::setSqlText(const QString &text)
 QString Query::sqlLine(int index) const
 {
     if (index < 0 || index >= m_sql.size())
-        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("List index out of bounds (%1)").arg(index));
     return m_sql.at(index);
 }
 
 void Query::setSqlLine(int index, const QString &text)
 {
     if (index < 0 || index >= m_sql.size())
-        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("List index out of bounds (%1)").arg(index));
     changeSql([&] { m_sql[index] = text; });
 }
 
 void Query::insertSqlLine(int index, const QString &text)
 {
     if (index < 0 || index > m_sql.size())
-        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("List index out of bounds (%1)").arg(index));
     changeSql([&] { m_sql.insert(index, text); });
 }
 
 void Query::removeSqlLine(int index)
 {
     if (index < 0 || index >= m_sql.size())
-        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("List index out of bounds (%1)").arg(index));
     changeSql([&] { m_sql.removeAt(index); });
 }
 
@@ -391,7 +391,7 @@ Param &Query::param(int index)
 {
     ensureParams();
     if (index < 0 || index >= int(m_params.size()))
-        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("List index out of bounds (%1)").arg(index));
     return *m_params[size_t(index)];
 }
 

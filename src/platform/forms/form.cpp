@@ -145,7 +145,7 @@ void Form::bindEvents(QObject *root)
         }
         const QString menuName = object->property("PopupMenu").toString().trimmed();
         if (!menuName.isEmpty() && !popupMenuOf(object))
-            throw Exception(QStringLiteral("%1: the context menu \"%2\" of %3 does not exist")
+            throw Exception(ErrorKind::ProgramFault, QStringLiteral("%1: the context menu \"%2\" of %3 does not exist")
                                 .arg(QString::fromLatin1(metaObject()->className()), menuName,
                                      describe(object)));
         // The runtime looks the menus' short-cuts up itself, in its own order.
@@ -225,11 +225,11 @@ void Form::bindOne(QObject *object, const QString &event, const QString &handler
 {
     Kind kind;
     if (!eventKind(event, &kind))
-        throw Exception(QStringLiteral("Unknown event \"%1\"").arg(event));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("Unknown event \"%1\"").arg(event));
     QString error;
     const int method = findHandler(handlerName, kind, &error);
     if (method < 0)
-        throw Exception(QStringLiteral("%1: %2 of %3 is bound to \"%4\": %5")
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("%1: %2 of %3 is bound to \"%4\": %5")
                             .arg(QString::fromLatin1(metaObject()->className()), event, describe(object),
                                  handlerName, error));
     connectEvent(object, event, kind);
@@ -247,7 +247,7 @@ void Form::connectEvent(QObject *object, const QString &event, Kind kind)
 
     const QString className = QString::fromLatin1(metaObject()->className());
     auto unsupported = [&] {
-        return Exception(QStringLiteral("%1: %2 of %3 (%4) is not supported")
+        return Exception(ErrorKind::ProgramFault, QStringLiteral("%1: %2 of %3 (%4) is not supported")
                              .arg(className, event, describe(object),
                                   QString::fromLatin1(object->metaObject()->className())));
     };
@@ -326,7 +326,7 @@ bool Form::dispatch(QObject *sender, const std::function<void()> &action)
     } catch (const std::exception &error) {
         app()->handleException(guard.data(), error);
     } catch (...) {
-        app()->handleException(guard.data(), Exception(QStringLiteral("Unknown exception")));
+        app()->handleException(guard.data(), Exception(ErrorKind::ProgramFault, QStringLiteral("Unknown exception")));
     }
     return false;
 }
@@ -341,7 +341,7 @@ void Form::invokeHandler(const QString &name, QObject *sender)
     QString error;
     const int method = findHandler(name, Kind::Notify, &error);
     if (method < 0)
-        throw Exception(QStringLiteral("%1: \"%2\": %3")
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("%1: \"%2\": %3")
                             .arg(QString::fromLatin1(metaObject()->className()), name, error));
     void *argv[] = {nullptr, &sender};
     callMethod(method, argv);
@@ -374,7 +374,7 @@ void Form::setEventHandler(QObject *control, const QString &event, NotifyEvent h
 {
     Kind kind;
     if (!eventKind(event, &kind) || kind != Kind::Notify)
-        throw Exception(QStringLiteral("%1 cannot be bound to a function").arg(event));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("%1 cannot be bound to a function").arg(event));
     connectEvent(control, event, kind);
     Binding &binding = m_bindings[control][event];
     binding.handler.clear();
@@ -387,7 +387,7 @@ void Form::setEventHandler(QObject *control, const QString &event, const QString
     if (handlerName.isEmpty()) {
         Kind kind;
         if (!eventKind(event, &kind))
-            throw Exception(QStringLiteral("Unknown event \"%1\"").arg(event));
+            throw Exception(ErrorKind::ProgramFault, QStringLiteral("Unknown event \"%1\"").arg(event));
         const auto events = m_bindings.find(control);
         if (events != m_bindings.end() && events->contains(event))
             (*events)[event] = Binding{};
@@ -399,7 +399,7 @@ void Form::setEventHandler(QObject *control, const QString &event, const QString
 void Form::clickControl(QObject *control)
 {
     if (!control)
-        throw Exception(QStringLiteral("clickControl: no control"));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("clickControl: no control"));
     if (callNotify(control, kOnClick, control))
         return;
     if (auto *button = qobject_cast<QAbstractButton *>(control))
@@ -412,7 +412,7 @@ void Form::clickControl(const QString &name)
 {
     QObject *control = findChild<QObject *>(name);
     if (!control)
-        throw Exception(QStringLiteral("%1: no control named \"%2\"")
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("%1: no control named \"%2\"")
                             .arg(QString::fromLatin1(metaObject()->className()), name));
     clickControl(control);
 }
@@ -507,9 +507,9 @@ void Form::setActiveControl(QWidget *control)
         control = nullptr;
     if (control) {
         if (control->window() != this)
-            throw Exception(QStringLiteral("Cannot focus a control of another window"));
+            throw Exception(ErrorKind::ProgramFault, QStringLiteral("Cannot focus a control of another window"));
         if (!control->isEnabled() || !control->isVisibleTo(this))
-            throw Exception(QStringLiteral("Cannot focus a disabled or invisible window"));
+            throw Exception(ErrorKind::ProgramFault, QStringLiteral("Cannot focus a disabled or invisible window"));
     }
     QWidget *current = activeControl();
     if (!current)
@@ -706,7 +706,7 @@ int Form::exec()
 int Form::showModal()
 {
     if (isVisible())
-        throw Exception(QStringLiteral("Cannot make a visible window modal"));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("Cannot make a visible window modal"));
     createForm();
     m_modalResult = mrNone;
     ++m_modalLevel;

@@ -9,7 +9,7 @@ namespace karvo::office {
 void writeQuerySheet(Worksheet &sheet, Query &query, const QuerySheetOptions &options)
 {
     if (!query.isActive())
-        throw Exception(QStringLiteral("The query %1 is not open.").arg(query.objectName()));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("The query %1 is not open.").arg(query.objectName()));
     CellStyle header;
     header.bold = options.boldFrozenHeader;
     CellStyle floats;

@@ -13,7 +13,7 @@ Workbook &SpreadsheetApplication::addWorkbook()
 Workbook &SpreadsheetApplication::workbook(int index)
 {
     if (index < 1 || index > workbookCount())
-        throw Exception(QStringLiteral("There is no open workbook %1.").arg(index));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("There is no open workbook %1.").arg(index));
     return *m_workbooks[size_t(index - 1)];
 }
 

@@ -22,7 +22,8 @@ StagedFile::StagedFile(const QString &target) : m_target(target)
         info.absoluteDir().filePath(QStringLiteral(".") + info.fileName().left(200) + QStringLiteral(".XXXXXX")));
     reserve.setAutoRemove(false);
     if (!reserve.open())
-        throw Exception(QStringLiteral("Cannot write beside \"%1\": %2").arg(target, reserve.errorString()));
+        throw Exception(ErrorKind::ReportOutput, QStringLiteral("Cannot write beside \"%1\": %2").arg(target, reserve.errorString()),
+                        {target});
     m_path = reserve.fileName();
     reserve.close();
 }
@@ -57,7 +58,7 @@ void StagedFile::commit()
     if (std::rename(from.constData(), to.constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         discard();
-        throw Exception(QStringLiteral("Cannot replace \"%1\": %2").arg(m_target, reason));
+        throw Exception(ErrorKind::ReportOutput, QStringLiteral("Cannot replace \"%1\": %2").arg(m_target, reason), {m_target});
     }
     m_committed = true;
 }

@@ -9,6 +9,7 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <optional>
 
 namespace karvo::office {
 
@@ -18,7 +19,7 @@ const QDate kEpoch(1899, 12, 30);
 
 [[noreturn]] void fail(const QString &path, const QString &what)
 {
-    throw Exception(QStringLiteral("Cannot write the workbook \"%1\": %2").arg(path, what));
+    throw Exception(ErrorKind::ReportOutput, QStringLiteral("Cannot write the workbook \"%1\": %2").arg(path, what), {path});
 }
 
 void check(lxw_error error, const QString &path, const QString &where)
@@ -135,7 +136,7 @@ Workbook::~Workbook() = default;
 Worksheet &Workbook::sheet(int index)
 {
     if (index < 0 || index >= sheetCount())
-        throw Exception(QStringLiteral("The workbook has no worksheet %1.").arg(index));
+        throw Exception(ErrorKind::ProgramFault, QStringLiteral("The workbook has no worksheet %1.").arg(index));
     return *m_sheets[size_t(index)];
 }
 
@@ -170,7 +171,7 @@ void Workbook::save(const QString &path) const
         fail(path, QStringLiteral("the workbook cannot be created"));
 
     // Every way out closes the writer (which frees it) before the staged file goes.
-    QString error;
+    std::optional<Exception> error;
     try {
         Formats formats(book);
         for (const auto &sheetPtr : m_sheets) {
@@ -209,11 +210,11 @@ void Workbook::save(const QString &path) const
                 worksheet_freeze_panes(ws, lxw_row_t(sheet.m_frozen.first), lxw_col_t(sheet.m_frozen.second));
         }
     } catch (const Exception &e) {
-        error = e.message();
+        error = e;
     }
     const lxw_error closeError = workbook_close(book);
-    if (!error.isEmpty())
-        throw Exception(error);
+    if (error)
+        throw *error;
     check(closeError, path, QStringLiteral("saving"));
     staged.commit();
 }

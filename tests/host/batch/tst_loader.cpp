@@ -103,7 +103,7 @@ private Q_SLOTS:
             library.symbol("Ex_F_Nada");
             QFAIL("a missing export was found");
         } catch (const karvo::Exception &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("has no export Ex_F_Nada")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("não tem a exportação Ex_F_Nada")), qPrintable(e.message()));
         }
         // Unloading closes the session first; the program goes on afterwards.
         library.unload();

@@ -97,6 +97,8 @@ print(json.dumps(out))
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("KARVO_CONFIG"), QStringLiteral("/nonexistent/karvo-reports.conf"));
+        // karvo-host's own language: Portuguese, whatever the caller's locale.
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.path());
         p.start(QStringLiteral(KARVO_HOST_PATH), args);
@@ -159,19 +161,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QString pdf = QStringLiteral("--pdf=out.pdf");
         QTest::newRow("no database file") << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", path("none.sqlite"), pdf}
-                                          << "karvo-host: cannot open the host database " + path("none.sqlite");
+                                          << "karvo-host: não é possível abrir o banco de dados do host " + path("none.sqlite");
         QTest::newRow("not a host database")
-            << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", path("notes.txt"), pdf} << "not a host database";
+            << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", path("notes.txt"), pdf} << "não é um banco de dados do host";
         QTest::newRow("no library file")
             << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--lib", path("none.so")}
-            << "karvo-host: cannot load the report library " + path("none.so");
+            << "karvo-host: não é possível carregar a biblioteca de relatórios " + path("none.so");
         QTest::newRow("not a library")
             << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--lib", path("notes.txt")}
-            << "karvo-host: cannot load the report library " + path("notes.txt");
+            << "karvo-host: não é possível carregar a biblioteca de relatórios " + path("notes.txt");
         QTest::newRow("unknown export (after the hand-over)")
             << QStringList{"Ex_F_Nada", "--db", m_db, pdf, "--company", "2", "--language", "3"}
             << "Error: Unknown report export \"Ex_F_Nada\".";
-        QTest::newRow("no PDF file") << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db} << "--pdf FILE is required";
+        QTest::newRow("no PDF file") << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db} << "--pdf FILE é obrigatório";
         QTest::newRow("company not a number")
             << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--company", "um"} << "--company";
         QTest::newRow("no such language")
@@ -199,7 +201,7 @@ private Q_SLOTS:
                                  "--set", "Edit_Livro_Inicial=1", "--pdf", pdf, "--rows", rows,
                                  "--rows-dir", rowsDir});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY2(r.err.contains(QStringLiteral("\rpage 1")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("\rpágina 1")), qPrintable(r.err));
         QVERIFY(QFile::exists(rows));
 
         // --rows-dir: one file per query open once the report is produced; the

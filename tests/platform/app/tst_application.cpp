@@ -3,6 +3,7 @@
 
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
+#include "platform/app/language.h"
 #include "platform/app/messages.h"
 #include "platform/app/usermessage.h"
 
@@ -127,32 +128,52 @@ void TestApplication::routing()
     }
 }
 
+// A handler that fails falls back to the plain box; what it threw is worded
+// in the session's language (first line), the raw text follows for support.
 void TestApplication::failingHandlerFallsBackToDefault_data()
 {
     QTest::addColumn<int>("handlerThrows");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("handler fails")
-        << int(Thrown::DatabaseError)
-        << userMessage(EDatabaseError(QStringLiteral("ORA-00942: table or view does not exist")));
-    QTest::newRow("handler aborts") << int(Thrown::Abort) << "";
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("wording");   // the first line starts so; empty: no box
+    QTest::addColumn<QString>("support");   // the second line
+    const QString ora = QStringLiteral("ORA-00942: table or view does not exist");
+    const QString unknown = QStringLiteral("Unknown exception in the exception handler");
+    QTest::newRow("database failure, pt") << int(Thrown::DatabaseError) << 1
+                                          << "Não foi possível obter os dados" << "Para o suporte técnico: " + ora;
+    QTest::newRow("unknown object, pt") << int(Thrown::Unknown) << 1 << "Ocorreu um erro interno do programa"
+                                        << "Para o suporte técnico: " + unknown;
+    QTest::newRow("unknown object, es") << int(Thrown::Unknown) << 2 << "Se produjo un error interno del programa"
+                                        << "Para el soporte técnico: " + unknown;
+    QTest::newRow("unknown object, en") << int(Thrown::Unknown) << 3 << "An internal error occurred in the program"
+                                        << "For support: " + unknown;
+    QTest::newRow("handler aborts") << int(Thrown::Abort) << 1 << "" << "";
 }
 
 void TestApplication::failingHandlerFallsBackToDefault()
 {
     QFETCH(int, handlerThrows);
-    QFETCH(QString, shown);
+    QFETCH(int, language);
+    QFETCH(QString, wording);
+    QFETCH(QString, support);
+    LanguageDispatcher dispatcher;
+    QVERIFY(dispatcher.setActiveLanguage(language));
+    LanguageDispatcher::setCurrent(&dispatcher);
     int calls = 0;
     app()->setOnException([&](QObject *, const std::exception &) {
         ++calls;
         raise(Thrown(handlerThrows));
     });
     app()->handleException(nullptr, Exception(QStringLiteral("first")));
+    LanguageDispatcher::setCurrent(nullptr);
     QCOMPARE(calls, 1);
-    if (shown.isEmpty()) {
+    if (wording.isEmpty()) {
         QVERIFY(MessageService::log().isEmpty());
     } else {
         QCOMPARE(MessageService::log().size(), 1);
-        QCOMPARE(MessageService::log().first().text, shown);
+        const QStringList lines = MessageService::log().first().text.split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(wording), qPrintable(lines[0]));
+        QCOMPARE(lines[1], support);
     }
 }
 
