@@ -170,9 +170,22 @@ private Q_SLOTS:
         QTest::newRow("not a library")
             << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--lib", path("notes.txt")}
             << "karvo-host: não é possível carregar a biblioteca de relatórios " + path("notes.txt");
-        QTest::newRow("unknown export (after the hand-over)")
+        // The library's failures in the language handed over to it: the
+        // locale's (C: Portuguese) or --language.
+        QTest::newRow("unknown export, in English")
             << QStringList{"Ex_F_Nada", "--db", m_db, pdf, "--company", "2", "--language", "3"}
             << "Error: Unknown report export \"Ex_F_Nada\".";
+        QTest::newRow("unknown control, in Portuguese")
+            << QStringList{"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, pdf, "--set", "Edit_Nada=1"}
+            << "Error: Controle desconhecido \"Edit_Nada\" em TF_Rel_Detalhamento_Entrada_UF.";
+        QTest::newRow("a value that is no date, in Spanish")
+            << QStringList{"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, pdf, "--language", "2",
+                           "--set", "AdrockDateTimeEdit1=31/02/2025"}
+            << "Error: Control \"AdrockDateTimeEdit1\": '31/02/2025' no es una fecha (dd/mm/aaaa o aaaa-mm-dd)";
+        QTest::newRow("an output in a missing folder, in English")
+            << QStringList{"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, pdf, "--language", "3",
+                           "--rows", path("none/rows.csv")}
+            << "Error: The folder of the output \"" + path("none/rows.csv") + "\" does not exist.";
         QTest::newRow("no PDF file") << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db} << "--pdf FILE é obrigatório";
         QTest::newRow("company not a number")
             << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--company", "um"} << "--company";
@@ -254,7 +267,7 @@ private Q_SLOTS:
                                             "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=2"}
                                 + outputs);
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(r.err.contains(QStringLiteral("is the database file")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("é o arquivo do banco de dados")), qPrintable(r.err));
         QVERIFY(readAll(m_db) == before);
         QVERIFY(!QFile::exists(path(QStringLiteral("ok.pdf"))));
     }
