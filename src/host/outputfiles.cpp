@@ -129,8 +129,31 @@ QString OutputFiles::finalPath(const QString &stagedPath) const
     return stagedPath;
 }
 
+void OutputFiles::checkTargets() const
+{
+    for (const Entry &e : m_entries) {
+        const QFileInfo target(e.target);
+        if (!e.isFolder) {
+            if (target.isDir() || sameFile(e.target, m_databaseFile))
+                throw cannotReplace(e.target);
+            continue;
+        }
+        if (target.exists() && !target.isDir())
+            throw cannotReplace(e.target);
+        const QDir staged(e.staged);
+        for (const QString &name : staged.entryList(QDir::Files | QDir::Hidden)) {
+            const QString file = QDir(e.target).filePath(name);
+            if (QFileInfo(file).isDir() || sameFile(file, m_databaseFile))
+                throw cannotReplace(file);
+        }
+    }
+}
+
 void OutputFiles::commit()
 {
+    // A target that something put in the way meanwhile (a folder where a file
+    // goes, the database) fails the commit before any output has moved.
+    checkTargets();
     for (const Entry &e : m_entries) {
         if (!e.isFolder) {
             if (!replaceWith(e.staged, e.target))

@@ -272,6 +272,34 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path(QStringLiteral("ok.pdf"))));
     }
 
+    // A rows folder where a folder already takes the name of a query's file:
+    // the run fails in the words of an output failure, in the language handed
+    // over, and replaces none of the earlier files (the PDF included).
+    void outputInTheWayReplacesNothing()
+    {
+        const QString pdf = path(QStringLiteral("in_the_way.pdf"));
+        const QString rowsDir = path(QStringLiteral("in_the_way"));
+        QVERIFY(QDir().mkpath(rowsDir + QStringLiteral("/Q_Geral.csv")));
+        {
+            QFile earlier(pdf);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier report");
+        }
+        const Result r = render({"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--language", "2",
+                                 "--set", "MemoEmpresa=1", "--set", "AdrockDateTimeEdit1=01/01/2025",
+                                 "--set", "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=2",
+                                 "--set", "Edit_Livro_Inicial=1", "--pdf", pdf, "--rows-dir", rowsDir});
+        QCOMPARE(r.exitCode, 2);
+        const QString expected = QStringLiteral("Error: No fue posible imprimir o grabar el informe. ")
+                                 + QStringLiteral("Verifique la impresora o la carpeta de destino e inténtelo de nuevo. ")
+                                 + QStringLiteral("Para el soporte técnico: No fue posible reemplazar el archivo \"%1/Q_Geral.csv\".")
+                                       .arg(rowsDir);
+        QVERIFY2(r.err.contains(expected), qPrintable(r.err));
+        QCOMPARE(readAll(pdf), QByteArray("an earlier report"));
+        QCOMPARE(QDir(rowsDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Q_Geral.csv"});
+    }
+
     // A database that another process holds locked is reported as locked, in
     // the host's words, once the busy timeout has passed: by every command.
     void lockedDatabase_data()
