@@ -1,6 +1,7 @@
 #include "data/localizer.h"
 
 #include "platform/app/exception.h"
+#include "platform/app/language.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -19,10 +20,14 @@ void Localizer::loadFromFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        throw Exception(sessionText("Não foi possível abrir o arquivo \"%1\". %2",
+                                    "No fue posible abrir el archivo \"%1\". %2", "Cannot open file \"%1\". %2")
+                            .arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+        throw Exception(sessionText("Não foi possível ler o arquivo \"%1\". %2",
+                                    "No fue posible leer el archivo \"%1\". %2", "Cannot read file \"%1\". %2")
+                            .arg(path, file.errorString()));
 
     // Old translation files are often Latin-1; take UTF-8 when it decodes cleanly.
     QStringDecoder utf8(QStringDecoder::Utf8);

@@ -8,7 +8,9 @@
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
 #include "platform/app/formats.h"
+#include "platform/app/language.h"
 #include "platform/app/messages.h"
+#include "platform/app/usermessage.h"
 #include "platform/db/database.h"
 #include "platform/forms/form.h"
 
@@ -33,13 +35,6 @@ namespace karvo {
 
 namespace {
 
-QString textOf(const std::exception &error)
-{
-    if (const auto *known = dynamic_cast<const Exception *>(&error))
-        return known->message();
-    return QString::fromUtf8(error.what());
-}
-
 // One line on stderr, in the form the message service uses in batch mode.
 void writeError(const QString &text)
 {
@@ -49,9 +44,17 @@ void writeError(const QString &text)
     std::fflush(stderr);
 }
 
+void writeError(const std::exception &error) { writeError(userMessage(error)); }
+
+// An output the run should have written and did not.
+void writeMissing(const QString &text) { writeError(Exception(ErrorKind::ReportOutput, text)); }
+
+// A fault of the program, as one line on stderr.
+void writeFault(const char *text) { writeError(Exception(ErrorKind::ProgramFault, QString::fromLatin1(text))); }
+
 [[noreturn]] void badValue(const QString &name, const QString &problem)
 {
-    throw Exception(QStringLiteral("Control \"%1\": %2").arg(name, problem));
+    throw Exception(sessionText("Controle \"%1\": %2", "Control \"%1\": %2", "Control \"%1\": %2").arg(name, problem));
 }
 
 QWidget *findControl(Form *window, const QString &name)
@@ -65,9 +68,12 @@ QWidget *findControl(Form *window, const QString &name)
     if (matches.size() == 1)
         return matches.first();
     if (matches.size() > 1)
-        throw Exception(QStringLiteral("Control name \"%1\" is ambiguous in %2.")
+        throw Exception(sessionText("O nome de controle \"%1\" é ambíguo em %2.",
+                                    "El nombre de control \"%1\" es ambiguo en %2.",
+                                    "Control name \"%1\" is ambiguous in %2.")
                             .arg(name, QString::fromLatin1(window->metaObject()->className())));
-    throw Exception(QStringLiteral("Unknown control \"%1\" in %2.")
+    throw Exception(sessionText("Controle desconhecido \"%1\" em %2.", "Control desconocido \"%1\" en %2.",
+                                "Unknown control \"%1\" in %2.")
                         .arg(name, QString::fromLatin1(window->metaObject()->className())));
 }
 
@@ -78,7 +84,9 @@ bool parseBool(const QString &name, const QString &value)
         return true;
     if (v == u"0" || v == u"false")
         return false;
-    badValue(name, QStringLiteral("'%1' is not 1, 0, true or false").arg(value));
+    badValue(name, sessionText("'%1' não é 1, 0, true nem false", "'%1' no es 1, 0, true ni false",
+                               "'%1' is not 1, 0, true or false")
+                       .arg(value));
 }
 
 // A number with "." or "," as its decimal separator and no grouping.
@@ -92,7 +100,7 @@ double parseNumber(const QString &name, const QString &value)
         if (tryStrToFloat(t, number))
             return number;
     }
-    badValue(name, QStringLiteral("'%1' is not a number").arg(value));
+    badValue(name, sessionText("'%1' não é um número", "'%1' no es un número", "'%1' is not a number").arg(value));
 }
 
 QDate parseDate(const QString &name, const QString &value)
@@ -102,7 +110,10 @@ QDate parseDate(const QString &name, const QString &value)
     if (!tryStrToDate(t, date) || !date.isValid())
         date = QDate::fromString(t, Qt::ISODate);
     if (!date.isValid())
-        badValue(name, QStringLiteral("'%1' is not a date (dd/mm/yyyy or yyyy-mm-dd)").arg(value));
+        badValue(name, sessionText("'%1' não é uma data (dd/mm/aaaa ou aaaa-mm-dd)",
+                                   "'%1' no es una fecha (dd/mm/aaaa o aaaa-mm-dd)",
+                                   "'%1' is not a date (dd/mm/yyyy or yyyy-mm-dd)")
+                           .arg(value));
     return date;
 }
 
@@ -121,18 +132,30 @@ int pickItem(const QString &name, const QStringList &items, const QString &value
     const int index = wanted.toInt(&ok);
     if (ok && index >= 0 && index < items.size())
         return index;
-    badValue(name, QStringLiteral("'%1' is none of %2").arg(value, u'"' + items.join(QStringLiteral("\", \"")) + u'"'));
+    badValue(name, sessionText("'%1' não é nenhum de %2", "'%1' no es ninguno de %2", "'%1' is none of %2")
+                       .arg(value, u'"' + items.join(QStringLiteral("\", \"")) + u'"'));
+}
+
+QString radioCannotBeUnchecked()
+{
+    return sessionText("um botão de opção não pode ser desmarcado; marque outro do seu grupo",
+                       "un botón de opción no se puede desmarcar; marque otro de su grupo",
+                       "a radio button cannot be unchecked; check another one of its group");
 }
 
 void fillControl(QWidget *control, const QString &name, const QString &value)
 {
     if (!control->isEnabled())
-        badValue(name, QStringLiteral("the control is disabled"));
+        badValue(name, sessionText("o controle está desabilitado", "el control está deshabilitado",
+                                   "the control is disabled"));
     if (auto *edit = qobject_cast<TNumEdit *>(control)) {
         const double number = parseNumber(name, value);
         edit->setValue(number);
         if (std::abs(edit->value() - number) > 1e-9 * std::max(1.0, std::abs(number)))
-            badValue(name, QStringLiteral("'%1' does not fit (%2 decimals)").arg(value).arg(edit->decimals()));
+            badValue(name, sessionText("'%1' não cabe (%2 casas decimais)", "'%1' no cabe (%2 decimales)",
+                                       "'%1' does not fit (%2 decimals)")
+                               .arg(value)
+                               .arg(edit->decimals()));
         return;
     }
     if (auto *box = qobject_cast<TcxDateEdit *>(control)) {
@@ -143,15 +166,20 @@ void fillControl(QWidget *control, const QString &name, const QString &value)
         const QDate date = parseDate(name, value);
         box->setDate(date);
         if (box->date() != date)
-            badValue(name, QStringLiteral("'%1' does not fit the date box").arg(value));
+            badValue(name, sessionText("'%1' não cabe na caixa de data", "'%1' no cabe en la caja de fecha",
+                                       "'%1' does not fit the date box")
+                               .arg(value));
         return;
     }
     if (auto *edit = qobject_cast<QLineEdit *>(control)) {
         edit->setText(value);
         if (edit->inputMask().isEmpty() && edit->text() != value)
-            badValue(name, QStringLiteral("'%1' does not fit (at most %2 characters)").arg(value).arg(edit->maxLength()));
+            badValue(name, sessionText("'%1' não cabe (no máximo %2 caracteres)", "'%1' no cabe (como máximo %2 caracteres)",
+                                       "'%1' does not fit (at most %2 characters)")
+                               .arg(value)
+                               .arg(edit->maxLength()));
         if (!edit->hasAcceptableInput())
-            badValue(name, QStringLiteral("'%1' is not accepted").arg(value));
+            badValue(name, sessionText("'%1' não é aceito", "'%1' no es aceptado", "'%1' is not accepted").arg(value));
         return;
     }
     if (qobject_cast<QPlainTextEdit *>(control) || qobject_cast<QTextEdit *>(control)) {
@@ -171,11 +199,11 @@ void fillControl(QWidget *control, const QString &name, const QString &value)
         // another one of its group.
         const bool on = parseBool(name, value);
         if (!on && button->isChecked() && qobject_cast<QRadioButton *>(control))
-            badValue(name, QStringLiteral("a radio button cannot be unchecked; check another one of its group"));
+            badValue(name, radioCannotBeUnchecked());
         if (button->isChecked() != on)
             button->click();
         if (button->isChecked() != on)
-            badValue(name, QStringLiteral("a radio button cannot be unchecked; check another one of its group"));
+            badValue(name, radioCannotBeUnchecked());
         return;
     }
     if (auto *combo = qobject_cast<QComboBox *>(control)) {
@@ -196,10 +224,14 @@ void fillControl(QWidget *control, const QString &name, const QString &value)
             bool ok = false;
             index = value.trimmed().toInt(&ok);
             if (!ok)
-                badValue(name, QStringLiteral("'%1' is not an item index").arg(value));
+                badValue(name, sessionText("'%1' não é o índice de um item", "'%1' no es el índice de un elemento",
+                                           "'%1' is not an item index")
+                                   .arg(value));
         }
         if (!control->setProperty("ItemIndex", index) || control->property("ItemIndex").toInt() != index)
-            badValue(name, QStringLiteral("'%1' is not an item of the group").arg(value));
+            badValue(name, sessionText("'%1' não é um item do grupo", "'%1' no es un elemento del grupo",
+                                       "'%1' is not an item of the group")
+                               .arg(value));
         return;
     }
     const QList<QRadioButton *> radios = control->findChildren<QRadioButton *>();
@@ -209,12 +241,13 @@ void fillControl(QWidget *control, const QString &name, const QString &value)
             items << r->text();
         QRadioButton *radio = radios[pickItem(name, items, value)];
         if (!radio->isEnabled())
-            badValue(name, QStringLiteral("'%1' is disabled").arg(value));
+            badValue(name, sessionText("'%1' está desabilitado", "'%1' está deshabilitado", "'%1' is disabled").arg(value));
         if (!radio->isChecked())
             radio->click();
         return;
     }
-    badValue(name, QStringLiteral("a %1 cannot be set").arg(QString::fromLatin1(meta->className())));
+    badValue(name, sessionText("um %1 não pode ser preenchido", "un %1 no se puede rellenar", "a %1 cannot be set")
+                       .arg(QString::fromLatin1(meta->className())));
 }
 
 // Restores the message service's mode and the exception hook on every way out.
@@ -225,9 +258,8 @@ public:
     {
         MessageService::setBatchMode(true);
         app()->setOnException([this](QObject *, const std::exception &error) {
-            const QString text = textOf(error);
-            writeError(text);
-            errors << text;
+            writeError(error);
+            errors << errorText(error);
         });
     }
     ~BatchScope()
@@ -304,7 +336,8 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
     window = createReportWindow(request.exportName, app());
     auto *reportWindow = qobject_cast<TF_Print_Form5 *>(window.data());
     if (!reportWindow)
-        throw Exception(QStringLiteral("The window of \"%1\" is no report window.").arg(request.exportName));
+        throw Exception(ErrorKind::ProgramFault,
+                        QStringLiteral("The window of \"%1\" is no report window.").arg(request.exportName));
 
     // What showing would run (the window itself stays hidden).
     if (const NotifyEvent onShow = window->eventHandler(window, QStringLiteral("OnShow")))
@@ -330,14 +363,20 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
 
 } // namespace
 
+void writeBatchError(const std::exception &error) { writeError(error); }
+
 std::pair<QString, QString> splitSetting(const QString &setting)
 {
     const qsizetype eq = setting.indexOf(u'=');
     if (eq < 0)
-        throw Exception(QStringLiteral("Setting \"%1\" is not NAME=VALUE.").arg(setting));
+        throw Exception(sessionText("O valor \"%1\" não tem a forma NOME=VALOR.", "El valor \"%1\" no tiene la forma NOMBRE=VALOR.",
+                                    "Setting \"%1\" is not NAME=VALUE.")
+                            .arg(setting));
     const QString name = setting.left(eq).trimmed();
     if (name.isEmpty())
-        throw Exception(QStringLiteral("Setting \"%1\" names no control.").arg(setting));
+        throw Exception(sessionText("O valor \"%1\" não nomeia um controle.", "El valor \"%1\" no nombra ningún control.",
+                                    "Setting \"%1\" names no control.")
+                            .arg(setting));
     return {name, setting.mid(eq + 1)};
 }
 
@@ -354,11 +393,12 @@ void applyControlSetting(Form *window, const QString &name, const QString &value
 BatchStatus renderReport(const BatchRequest &request)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        writeError(QStringLiteral("A report can only be rendered inside a QApplication."));
+        writeFault("A report can only be rendered inside a QApplication.");
         return BatchStatus::Failed;
     }
     if (request.pdfPath.isEmpty()) {
-        writeError(QStringLiteral("No PDF file was given."));
+        writeError(sessionText("Nenhum arquivo PDF foi informado.", "No se informó ningún archivo PDF.",
+                               "No PDF file was given."));
         return BatchStatus::Failed;
     }
 
@@ -373,10 +413,10 @@ BatchStatus renderReport(const BatchRequest &request)
     } catch (const EAbort &) {
         status = BatchStatus::CheckFailed;   // the check has written its message
     } catch (const std::exception &error) {
-        writeError(textOf(error));
+        writeError(error);
         status = BatchStatus::Failed;
     } catch (...) {
-        writeError(QStringLiteral("Unknown exception"));
+        writeFault("Unknown exception");
         status = BatchStatus::Failed;
     }
 
@@ -384,10 +424,10 @@ BatchStatus renderReport(const BatchRequest &request)
         try {
             window->free();
         } catch (const std::exception &error) {
-            writeError(textOf(error));
+            writeError(error);
             status = BatchStatus::Failed;
         } catch (...) {
-            writeError(QStringLiteral("Unknown exception while freeing the window"));
+            writeFault("Unknown exception while freeing the window");
             status = BatchStatus::Failed;
         }
     }
@@ -397,19 +437,27 @@ BatchStatus renderReport(const BatchRequest &request)
     if (!scope.errors.isEmpty())
         status = BatchStatus::Failed;
     if (status == BatchStatus::Written && !written(out.pdf)) {
-        writeError(QStringLiteral("The report was not written to \"%1\".").arg(request.pdfPath));
+        writeMissing(sessionText("O relatório não foi gravado em \"%1\".", "El informe no se grabó en \"%1\".",
+                                 "The report was not written to \"%1\".")
+                         .arg(request.pdfPath));
         status = BatchStatus::Failed;
     }
     if (status == BatchStatus::Written && !out.rows.isEmpty() && !written(out.rows)) {
-        writeError(QStringLiteral("The rows were not written to \"%1\".").arg(request.rowsPath));
+        writeMissing(sessionText("As linhas não foram gravadas em \"%1\".", "Las líneas no se grabaron en \"%1\".",
+                                 "The rows were not written to \"%1\".")
+                         .arg(request.rowsPath));
         status = BatchStatus::Failed;
     }
     if (status == BatchStatus::Written && !out.rowsDir.isEmpty() && out.rowsFiles.isEmpty()) {
-        writeError(QStringLiteral("No rows were written to \"%1\".").arg(request.rowsDir));
+        writeMissing(sessionText("Nenhuma linha foi gravada em \"%1\".", "No se grabó ninguna línea en \"%1\".",
+                                 "No rows were written to \"%1\".")
+                         .arg(request.rowsDir));
         status = BatchStatus::Failed;
     }
     if (status == BatchStatus::Written && !out.xlsx.isEmpty() && !written(out.xlsx)) {
-        writeError(QStringLiteral("The workbook was not written to \"%1\".").arg(request.xlsxPath));
+        writeMissing(sessionText("A pasta de trabalho não foi gravada em \"%1\".", "El libro no se grabó en \"%1\".",
+                                 "The workbook was not written to \"%1\".")
+                         .arg(request.xlsxPath));
         status = BatchStatus::Failed;
     }
     // Only a complete run replaces the files of an earlier one; a failed run
@@ -419,7 +467,7 @@ BatchStatus renderReport(const BatchRequest &request)
             if (status == BatchStatus::Written)
                 out.files->commit();
         } catch (const std::exception &error) {
-            writeError(textOf(error));
+            writeError(error);
             status = BatchStatus::Failed;
         }
         out.files->discard();

@@ -48,6 +48,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -77,8 +78,14 @@ struct BatchRequest {
 };
 
 // Runs one batch request (see above). Never throws: every failure is written to
-// stderr as "Error: <text>" and reported by the status. Needs a QApplication.
+// stderr as "Error: <text>" (writeBatchError) and reported by the status. Needs a
+// QApplication.
 BatchStatus renderReport(const BatchRequest &request);
+
+// Writes a failure of a batch run to stderr as one line "Error: <text>", the
+// text as the user reads it (usermessage.h) in the session's language, which
+// is the language handed over to the library (DBSync).
+void writeBatchError(const std::exception &error);
 
 // Splits "NAME=VALUE" at the first "="; throws karvo::Exception for a text
 // without "=" or with an empty name.

@@ -8,6 +8,8 @@
 #include "host/library.h"
 #include "host/sessionhandover.h"
 #include "platform/app/application.h"
+#include "platform/app/exception.h"
+#include "platform/app/language.h"
 #include "platform/db/engine/oracleengine.h"
 #include "platform/forms/form.h"
 #include "platform/report/page.h"
@@ -15,7 +17,6 @@
 #include <QCoreApplication>
 #include <QSet>
 
-#include <cstdio>
 
 // The shared objects are created by the first export the host calls (DBSync
 // in the host's order), not by the loader: at load time the library's own
@@ -80,18 +81,21 @@ KARVO_API void Ex_F_AliquotaCFOPEntradaSaida(int32_t, uint8_t modal)
 
 namespace {
 
+using karvo::writeBatchError;
+
 // Fills the export name and the settings of a batch request from C texts;
 // false (with the error written) when they are not valid.
 bool readRequest(karvo::BatchRequest &request, const char *export_name, const char *const *settings, int setting_count)
 {
     if (!export_name || !*export_name || setting_count < 0 || (setting_count > 0 && !settings)) {
-        std::fputs("Error: RenderReport needs an export name and a valid settings array.\n", stderr);
+        writeBatchError(karvo::Exception(karvo::ErrorKind::ProgramFault,
+                                         QStringLiteral("RenderReport needs an export name and a valid settings array.")));
         return false;
     }
     request.exportName = QString::fromUtf8(export_name);
     for (int i = 0; i < setting_count; ++i) {
         if (!settings[i]) {
-            std::fputs("Error: RenderReport: a setting is NULL.\n", stderr);
+            writeBatchError(karvo::Exception(karvo::ErrorKind::ProgramFault, QStringLiteral("RenderReport: a setting is NULL.")));
             return false;
         }
         request.settings << QString::fromUtf8(settings[i]);
@@ -133,7 +137,8 @@ bool readOutput(karvo::BatchRequest &request, const char *output, QSet<QString> 
     else if (kind == QLatin1String("xlsx"))
         target = &request.xlsxPath;
     if (!target || path.isEmpty() || !target->isEmpty()) {
-        std::fprintf(stderr, "Error: RenderReportTo: invalid output \"%s\".\n", text.toUtf8().constData());
+        writeBatchError(karvo::Exception(karvo::ErrorKind::ProgramFault,
+                                         QStringLiteral("RenderReportTo: invalid output \"%1\".").arg(text)));
         return false;
     }
     *target = path;
@@ -142,10 +147,6 @@ bool readOutput(karvo::BatchRequest &request, const char *output, QSet<QString> 
 
 int render(karvo::BatchRequest &request, KarvoProgressFn progress, void *context)
 {
-    if (request.pdfPath.isEmpty()) {
-        std::fputs("Error: RenderReport needs a PDF path.\n", stderr);
-        return KARVO_RENDER_FAILED;
-    }
     if (progress)
         request.progress = [progress, context](int pages) { progress(pages, context); };
     return static_cast<int>(karvo::renderReport(request));
@@ -167,11 +168,10 @@ KARVO_API int RenderReport(const char *export_name, const char *const *settings,
             request.rowsPath = QString::fromUtf8(rows_path);
         return render(request, progress, context);
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "Error: %s\n", error.what());
+        writeBatchError(error);
     } catch (...) {
-        std::fputs("Error: RenderReport failed.\n", stderr);
+        writeBatchError(karvo::Exception(karvo::ErrorKind::ProgramFault, QStringLiteral("RenderReport failed.")));
     }
-    std::fflush(stderr);
     return KARVO_RENDER_FAILED;
 }
 
@@ -183,7 +183,8 @@ KARVO_API int RenderReportTo(const char *export_name, const char *const *setting
         if (!readRequest(request, export_name, settings, setting_count))
             return KARVO_RENDER_FAILED;
         if (output_count < 0 || (output_count > 0 && !outputs)) {
-            std::fputs("Error: RenderReportTo needs a valid outputs array.\n", stderr);
+            writeBatchError(karvo::Exception(karvo::ErrorKind::ProgramFault,
+                                             QStringLiteral("RenderReportTo needs a valid outputs array.")));
             return KARVO_RENDER_FAILED;
         }
         QSet<QString> switches;
@@ -193,11 +194,10 @@ KARVO_API int RenderReportTo(const char *export_name, const char *const *setting
         }
         return render(request, progress, context);
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "Error: %s\n", error.what());
+        writeBatchError(error);
     } catch (...) {
-        std::fputs("Error: RenderReportTo failed.\n", stderr);
+        writeBatchError(karvo::Exception(karvo::ErrorKind::ProgramFault, QStringLiteral("RenderReportTo failed.")));
     }
-    std::fflush(stderr);
     return KARVO_RENDER_FAILED;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
 #include "platform/app/formats.h"
+#include "platform/app/language.h"
 #include "platform/app/messages.h"
 #include "platform/forms/form.h"
 
@@ -183,9 +184,14 @@ Form *createReportWindow(const QString &exportName, QObject *owner)
 {
     const ReportEntry *e = findReport(exportName);
     if (!e)
-        throw Exception(QStringLiteral("Unknown report export \"%1\".").arg(exportName));
+        throw Exception(sessionText("Exportação de relatório desconhecida \"%1\".",
+                                    "Exportación de informe desconocida \"%1\".",
+                                    "Unknown report export \"%1\".")
+                            .arg(exportName));
     if (!e->creator)
-        throw Exception(QStringLiteral("The report window of \"%1\" is not part of this build.")
+        throw Exception(sessionText("A janela do relatório \"%1\" não faz parte desta instalação.",
+                                    "La ventana del informe \"%1\" no forma parte de esta instalación.",
+                                    "The report window of \"%1\" is not part of this build.")
                             .arg(exportName));
     startUp();
     return e->creator(owner);

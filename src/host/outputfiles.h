@@ -40,8 +40,10 @@ public:
     QString finalPath(const QString &stagedPath) const;
 
     // Moves every staged output over its target, in the order they were
-    // asked for. Throws karvo::Exception when one cannot be moved (what was
-    // moved before stays; the rest is removed).
+    // asked for. A target that cannot take its output (now a folder where a
+    // file goes or the reverse, or the database) throws karvo::Exception
+    // before anything is moved; a move that fails anyway throws as well (what
+    // was moved before stays; the rest is removed).
     void commit();
     // Removes every temporary file and folder; the targets stay untouched.
     void discard();
@@ -53,6 +55,7 @@ private:
         bool isFolder = false;
     };
     void refuse(const QString &target) const;
+    void checkTargets() const;
 
     QString m_databaseFile;
     std::vector<Entry> m_entries;

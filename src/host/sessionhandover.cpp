@@ -3,6 +3,7 @@
 #include "data/datamodule_library.h"
 #include "errors/erro.h"
 #include "platform/app/exception.h"
+#include "platform/app/language.h"
 #include "platform/db/query.h"
 
 
@@ -16,7 +17,10 @@ karvo::Database &dataBase()
 {
     karvo::Database *db = karvo::Database::byName(QStringLiteral("Data_Base"));
     if (!db)
-        throw Exception(QStringLiteral("Database alias \"Data_Base\" is not available."));
+        throw Exception(ErrorKind::ProgramFault,
+                        sessionText("O alias de banco de dados \"Data_Base\" não está disponível.",
+                                    "El alias de base de datos \"Data_Base\" no está disponible.",
+                                    "Database alias \"Data_Base\" is not available."));
     return *db;
 }
 

@@ -146,7 +146,7 @@ private Q_SLOTS:
             opened.removeAll(w);
 
         if (window.isEmpty()) {
-            QCOMPARE(error, QStringLiteral("The report window of \"%1\" is not part of this build.").arg(exportName));
+            QVERIFY2(error.contains(QStringLiteral("\"%1\"").arg(exportName)), qPrintable(error));
             QCOMPARE(opened.size(), 0);
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "errors/querypipeline.h"
 #include "platform/app/exception.h"
+#include "platform/app/language.h"
 #include "platform/db/query.h"
 #include "platform/office/querysheet.h"
 #include "platform/office/workbook.h"
@@ -19,7 +20,11 @@ QStringList writeReportWorkbook(report::Report &report, const QString &path)
             queries << query;
     }
     if (queries.isEmpty())
-        throw Exception(QStringLiteral("The report printed no query to write to \"%1\".").arg(path));
+        throw Exception(ErrorKind::ReportOutput,
+                        sessionText("O relatório não imprimiu nenhuma consulta para gravar em \"%1\".",
+                                    "El informe no imprimió ninguna consulta para grabar en \"%1\".",
+                                    "The report printed no query to write to \"%1\".")
+                            .arg(path));
 
     office::Workbook book;
     office::QuerySheetOptions options;

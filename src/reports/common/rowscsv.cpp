@@ -1,6 +1,7 @@
 #include "reports/common/rowscsv.h"
 
 #include "platform/app/exception.h"
+#include "platform/app/language.h"
 #include "platform/db/query.h"
 
 #include <QDateTime>
@@ -94,7 +95,11 @@ void writeRowsCsv(karvo::Query &query, const QString &path)
     const QByteArray data = rowsCsv(query).toUtf8();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw Exception(QStringLiteral("Cannot write the rows file %1: %2").arg(path, file.errorString()));
+        throw Exception(ErrorKind::ReportOutput,
+                        sessionText("Não foi possível gravar o arquivo de linhas %1: %2",
+                                    "No fue posible grabar el archivo de líneas %1: %2",
+                                    "Cannot write the rows file %1: %2")
+                            .arg(path, file.errorString()));
 }
 
 QStringList writeOpenQueries(const QObject *owner, const QString &dir)
@@ -105,11 +110,15 @@ QStringList writeOpenQueries(const QObject *owner, const QString &dir)
         if (!query->isActive() || name.isEmpty())
             continue;
         if (open.contains(name))
-            throw Exception(QStringLiteral("Two open queries are named %1.").arg(name));
+            throw Exception(ErrorKind::ProgramFault, QStringLiteral("Two open queries are named %1.").arg(name));
         open.insert(name, query);
     }
     if (!QDir().mkpath(dir))
-        throw Exception(QStringLiteral("Cannot create the rows folder %1.").arg(dir));
+        throw Exception(ErrorKind::ReportOutput,
+                        sessionText("Não foi possível criar a pasta de linhas %1.",
+                                    "No fue posible crear la carpeta de líneas %1.",
+                                    "Cannot create the rows folder %1.")
+                            .arg(dir));
     QStringList files;
     for (auto it = open.cbegin(); it != open.cend(); ++it) {
         const QString path = QDir(dir).filePath(it.key() + QStringLiteral(".csv"));

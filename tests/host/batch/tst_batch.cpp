@@ -223,37 +223,37 @@ private Q_SLOTS:
             << QStringList{"AdrockDateTimeEdit2=31/01/2025"} << writes << int(karvo::BatchStatus::CheckFailed)
             << "Error: Período inválido.";
         QTest::newRow("unknown control") << (period + QStringList{"Edit_Nada=1"}) << writes << failed
-                                         << "Unknown control \"Edit_Nada\"";
+                                         << "Controle desconhecido \"Edit_Nada\"";
         QTest::newRow("setting without =") << (period + QStringList{"MemoEmpresa"}) << writes << failed
-                                           << "\"MemoEmpresa\" is not NAME=VALUE";
+                                           << "\"MemoEmpresa\" não tem a forma NOME=VALOR";
         QTest::newRow("not a number") << (period + QStringList{"Edit_Valor=12a"}) << writes << failed
-                                      << "Control \"Edit_Valor\": '12a' is not a number";
+                                      << "Controle \"Edit_Valor\": '12a' não é um número";
         QTest::newRow("two decimal separators") << (period + QStringList{"Edit_Valor=1.234,5"}) << writes << failed
-                                                << "Control \"Edit_Valor\"";
+                                                << "Controle \"Edit_Valor\"";
         QTest::newRow("more decimals than the field has") << (period + QStringList{"Edit_Folha_Inicial=1.5"}) << writes
-                                                          << failed << "Control \"Edit_Folha_Inicial\"";
+                                                          << failed << "Controle \"Edit_Folha_Inicial\"";
         QTest::newRow("impossible date") << QStringList{"AdrockDateTimeEdit1=31/02/2025", kPeriod2} << writes << failed
-                                         << "Control \"AdrockDateTimeEdit1\"";
+                                         << "Controle \"AdrockDateTimeEdit1\"";
         QTest::newRow("text longer than the field") << (period + QStringList{"Edit_Natureza=12345678901"}) << writes
-                                                    << failed << "Control \"Edit_Natureza\"";
+                                                    << failed << "Controle \"Edit_Natureza\"";
         QTest::newRow("unchecking the checked radio button") << (period + QStringList{"RadioButton3=0"}) << writes
-                                                             << failed << "Control \"RadioButton3\"";
+                                                             << failed << "Controle \"RadioButton3\"";
         QTest::newRow("not a yes or no") << (period + QStringList{"CheckBox3=sim"}) << writes << failed
-                                         << "Control \"CheckBox3\"";
+                                         << "Controle \"CheckBox3\"";
         QTest::newRow("no such group item") << (period + QStringList{"cxRadioGroup1=Iss"}) << writes << failed
-                                            << "Control \"cxRadioGroup1\"";
+                                            << "Controle \"cxRadioGroup1\"";
         QTest::newRow("combo index out of range") << (period + QStringList{"ComboOrdem=2"}) << writes << failed
-                                                  << "Control \"ComboOrdem\"";
+                                                  << "Controle \"ComboOrdem\"";
         QTest::newRow("a control that takes no value") << (period + QStringList{"Label1=x"}) << writes << failed
-                                                       << "Control \"Label1\": a QLabel cannot be set";
+                                                       << "Controle \"Label1\": um QLabel não pode ser preenchido";
         QTest::newRow("a change handler fails") << (period + QStringList{"Edit_Falha=x"}) << writes << failed
                                                 << "Error: Falha ao alterar: x";
         QTest::newRow("the run handler fails") << period << int(TF_BatchReport::Ending::Throws) << failed
                                                << "Error: ORA-00942: table or view does not exist";
         QTest::newRow("the run writes nothing") << period << int(TF_BatchReport::Ending::WritesNothing) << failed
-                                                << "was not written";
+                                                << "O relatório não foi gravado em";
         QTest::newRow("the run writes the report but no rows") << period << int(TF_BatchReport::Ending::WritesNoRows)
-                                                               << failed << "The rows were not written";
+                                                               << failed << "As linhas não foram gravadas em";
         QTest::newRow("the run fails after writing its files")
             << period << int(TF_BatchReport::Ending::WritesThenThrows) << failed
             << "Error: ORA-03113: end-of-file on communication channel";
@@ -329,8 +329,8 @@ private Q_SLOTS:
         // An export whose window the build lacks (taken out for the run).
         const QString missing = QStringLiteral("Ex_F_Rel_Detalhamento_Saida_UF");
         QTest::newRow("window not in this build")
-            << missing << QStringLiteral("The report window of \"%1\" is not part of this build.").arg(missing);
-        QTest::newRow("no such export") << "Ex_F_Nada" << "Unknown report export \"Ex_F_Nada\".";
+            << missing << QStringLiteral("A janela do relatório \"%1\" não faz parte desta instalação.").arg(missing);
+        QTest::newRow("no such export") << "Ex_F_Nada" << "Exportação de relatório desconhecida \"Ex_F_Nada\".";
     }
 
     void exportsWithoutAWindow()

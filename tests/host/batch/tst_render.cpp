@@ -170,9 +170,22 @@ private Q_SLOTS:
         QTest::newRow("not a library")
             << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--lib", path("notes.txt")}
             << "karvo-host: não é possível carregar a biblioteca de relatórios " + path("notes.txt");
-        QTest::newRow("unknown export (after the hand-over)")
+        // The library's failures in the language handed over to it: the
+        // locale's (C: Portuguese) or --language.
+        QTest::newRow("unknown export, in English")
             << QStringList{"Ex_F_Nada", "--db", m_db, pdf, "--company", "2", "--language", "3"}
             << "Error: Unknown report export \"Ex_F_Nada\".";
+        QTest::newRow("unknown control, in Portuguese")
+            << QStringList{"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, pdf, "--set", "Edit_Nada=1"}
+            << "Error: Controle desconhecido \"Edit_Nada\" em TF_Rel_Detalhamento_Entrada_UF.";
+        QTest::newRow("a value that is no date, in Spanish")
+            << QStringList{"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, pdf, "--language", "2",
+                           "--set", "AdrockDateTimeEdit1=31/02/2025"}
+            << "Error: Control \"AdrockDateTimeEdit1\": '31/02/2025' no es una fecha (dd/mm/aaaa o aaaa-mm-dd)";
+        QTest::newRow("an output in a missing folder, in English")
+            << QStringList{"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, pdf, "--language", "3",
+                           "--rows", path("none/rows.csv")}
+            << "Error: The folder of the output \"" + path("none/rows.csv") + "\" does not exist.";
         QTest::newRow("no PDF file") << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db} << "--pdf FILE é obrigatório";
         QTest::newRow("company not a number")
             << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--company", "um"} << "--company";
@@ -254,9 +267,37 @@ private Q_SLOTS:
                                             "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=2"}
                                 + outputs);
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(r.err.contains(QStringLiteral("is the database file")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("é o arquivo do banco de dados")), qPrintable(r.err));
         QVERIFY(readAll(m_db) == before);
         QVERIFY(!QFile::exists(path(QStringLiteral("ok.pdf"))));
+    }
+
+    // A rows folder where a folder already takes the name of a query's file:
+    // the run fails in the words of an output failure, in the language handed
+    // over, and replaces none of the earlier files (the PDF included).
+    void outputInTheWayReplacesNothing()
+    {
+        const QString pdf = path(QStringLiteral("in_the_way.pdf"));
+        const QString rowsDir = path(QStringLiteral("in_the_way"));
+        QVERIFY(QDir().mkpath(rowsDir + QStringLiteral("/Q_Geral.csv")));
+        {
+            QFile earlier(pdf);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier report");
+        }
+        const Result r = render({"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--language", "2",
+                                 "--set", "MemoEmpresa=1", "--set", "AdrockDateTimeEdit1=01/01/2025",
+                                 "--set", "AdrockDateTimeEdit2=31/01/2025", "--set", "Edit_Folha_Inicial=2",
+                                 "--set", "Edit_Livro_Inicial=1", "--pdf", pdf, "--rows-dir", rowsDir});
+        QCOMPARE(r.exitCode, 2);
+        const QString expected = QStringLiteral("Error: No fue posible imprimir o grabar el informe. ")
+                                 + QStringLiteral("Verifique la impresora o la carpeta de destino e inténtelo de nuevo. ")
+                                 + QStringLiteral("Para el soporte técnico: No fue posible reemplazar el archivo \"%1/Q_Geral.csv\".")
+                                       .arg(rowsDir);
+        QVERIFY2(r.err.contains(expected), qPrintable(r.err));
+        QCOMPARE(readAll(pdf), QByteArray("an earlier report"));
+        QCOMPARE(QDir(rowsDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Q_Geral.csv"});
     }
 
     // A database that another process holds locked is reported as locked, in
