@@ -2,7 +2,8 @@
 // What the database benches share: the cached demo database of N note lines
 // (generated once into the build folder's bench cache), staging the companies
 // of a run, and timing a statement (every row stepped through and every
-// column read; best of kRuns).
+// column read; best of a number of runs), through the engine or on the raw
+// connection.
 //
 // Include as "../common/benchdb.h"; the bench's target defines
 // KARVO_BENCH_CACHE_DIR.
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -27,12 +30,13 @@ namespace benchdb {
 
 inline constexpr int kRuns = 3;
 
-// The demo database of `lines` note lines, seed 1: made on first use, reused
-// afterwards by every bench that asks for the same size.
-inline QString cachedDemoDatabase(int lines)
+// The demo database of `lines` note lines, seed 1, in the bench cache (or
+// another folder): made on first use, reused afterwards by every bench that
+// asks for the same size.
+inline QString cachedDemoDatabase(int lines, const QString &cacheDir = QStringLiteral(KARVO_BENCH_CACHE_DIR))
 {
-    QDir().mkpath(QStringLiteral(KARVO_BENCH_CACHE_DIR));
-    const QString path = QStringLiteral(KARVO_BENCH_CACHE_DIR "/hostdb-%1-seed1.sqlite").arg(lines);
+    QDir().mkpath(cacheDir);
+    const QString path = QStringLiteral("%1/hostdb-%2-seed1.sqlite").arg(cacheDir).arg(lines);
     if (QFile::exists(path)) {
         std::printf("using cached %s\n", qPrintable(path));
         return path;
@@ -86,39 +90,97 @@ inline QString joinCodes(const std::vector<int> &codes)
     return parts.join(QLatin1Char(','));
 }
 
+using Row = std::vector<QVariant>;
+
 struct Timing {
     qint64 rows = 0;
     double ms = 0;
+    std::vector<Row> values; // the rows of the run, when asked for
 };
 
-// One run of a statement: every row stepped through and every column read.
-inline Timing runOnce(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &params)
+// Every row stepped through and every column read (kept when `keep`).
+inline void drain(QSqlQuery &q, Timing &r, bool keep)
+{
+    const int cols = q.record().count();
+    while (q.next()) {
+        ++r.rows;
+        Row row;
+        if (keep)
+            row.reserve(cols);
+        for (int i = 0; i < cols; ++i) {
+            QVariant v = q.value(i);
+            if (keep)
+                row.push_back(std::move(v));
+        }
+        if (keep)
+            r.values.push_back(std::move(row));
+    }
+}
+
+// One run of a host-dialect statement through the engine.
+inline Timing runOnce(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &params, bool keep = false)
 {
     QElapsedTimer t;
     t.start();
     Timing r;
     QSqlQuery q = karvo::sql::OracleEngine::execute(db, sql, params);
-    const int cols = q.record().count();
-    while (q.next()) {
-        ++r.rows;
-        for (int i = 0; i < cols; ++i)
-            q.value(i);
-    }
+    drain(q, r, keep);
     karvo::sql::OracleEngine::checkFetch(q);
     r.ms = elapsedMs(t);
     return r;
 }
 
-inline Timing bestOf(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &params = {})
+// One run of a statement in the database's own SQL on the raw connection (no
+// translation), its named parameters bound from `params`.
+inline Timing runRawOnce(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &params, bool keep = false)
+{
+    QElapsedTimer t;
+    t.start();
+    Timing r;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw karvo::EDatabaseError(q.lastError().text());
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (sql.contains(QRegularExpression(QStringLiteral(":%1\\b").arg(it.key()))))
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        throw karvo::EDatabaseError(q.lastError().text());
+    drain(q, r, keep);
+    if (q.lastError().isValid())
+        throw karvo::EDatabaseError(q.lastError().text());
+    r.ms = elapsedMs(t);
+    return r;
+}
+
+// The best of `runs` runs; the rows kept are the last run's.
+template<typename Run>
+Timing bestOfRuns(int runs, Run run)
 {
     Timing best;
     best.ms = std::numeric_limits<double>::max();
-    for (int i = 0; i < kRuns; ++i) {
-        const Timing r = runOnce(db, sql, params);
-        if (r.ms < best.ms)
-            best = r;
+    for (int i = 0; i < runs; ++i) {
+        Timing r = run();
+        if (r.ms < best.ms) {
+            best.ms = r.ms;
+            best.rows = r.rows;
+        }
+        if (i == runs - 1)
+            best.values = std::move(r.values);
     }
     return best;
+}
+
+inline Timing bestOf(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &params = {},
+                     int runs = kRuns, bool keep = false)
+{
+    return bestOfRuns(runs, [&] { return runOnce(db, sql, params, keep); });
+}
+
+inline Timing bestOfRaw(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &params = {},
+                        int runs = kRuns, bool keep = false)
+{
+    return bestOfRuns(runs, [&] { return runRawOnce(db, sql, params, keep); });
 }
 
 } // namespace benchdb

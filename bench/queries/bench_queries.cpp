@@ -1,0 +1,394 @@
+// Times every report query (bench/queries/querycases.h) through the SQL engine
+// on the cached demo database of a million note lines, for company 1 over
+// January 2025 and for every granted company over 2025, next to two scans
+// measured in the same run:
+//   - the whole view the query reads (COUNT(*) and SUM(VALOR_CONTABIL));
+//   - the same rows: COUNT(*) and SUM(VALOR_CONTABIL) of the view's lines
+//     under the query's own company and period filter, through the engine;
+// and, for one query of each report family, next to a statement written by
+// hand for plain SQLite that returns the same rows (the yardstick of what
+// SQLite itself does with the data), run on the raw connection; its rows are
+// compared with the query's (amounts rounded to cents).
+// Every figure is the best of N runs, every row stepped through and every
+// column read. The table goes to stdout, the figures also to a CSV file
+// (--csv) that --compare sets next to another run's.
+//
+// Not a test: run it by hand or through scripts/bench.
+
+#include "../common/benchdb.h"
+#include "benchqueries.h"
+#include "querycases.h"
+#include "rowcompare.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QMap>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+using namespace benchdb;
+using namespace benchqueries;
+using querycases::QueryCase;
+using querycases::Scope;
+
+namespace benchqueries {
+
+// The exits by state look a note's state up with a scalar subquery: in the
+// demo's July 2025 one note of company 3 has two, which must still fail.
+void checkDeliberateFault(const QSqlDatabase &db, const std::vector<int> &granted, const char *engine)
+{
+    stageCompanies(db, granted);
+    for (const char *design : {"saida_q_geral", "saida_q_natureza"}) {
+        for (const QueryCase &c : querycases::allCases()) {
+            if (c.part != QLatin1String("bystate") || c.name != QLatin1String(design))
+                continue;
+            try {
+                runOnce(db, c.sql,
+                        {{QStringLiteral("DATA_INICIAL"), QDate(2025, 7, 1)},
+                         {QStringLiteral("DATA_FINAL"), QDate(2025, 7, 31)}});
+                std::printf("note: %s%s over all granted companies in 2025-07 did NOT fail (it should: ORA-01427)\n",
+                            engine, design);
+            } catch (const karvo::Exception &e) {
+                std::printf("note: %s%s over all granted companies in 2025-07 fails as expected: %s\n", engine,
+                            design, qPrintable(e.message().simplified()));
+            }
+        }
+    }
+}
+
+} // namespace benchqueries
+
+namespace {
+
+const char *const kUsage = R"(usage: bench_queries [options]
+  --lines N          demo database of N note lines (default 1000000; made and cached on first use)
+  --cache DIR        keep the demo database in DIR instead of the build folder's bench-cache
+  --part P[,P...]    only these parts: bystate, entradas, saidas, aliquotacfop
+  --query Q[,Q...]   only these queries, by name or part/name (e.g. bystate/saida_q_geral)
+  --scope S[,S...]   only these scopes: company1-2025-01, all-2025
+  --runs N           best of N runs (default 3)
+  --csv FILE         write the figures to FILE as well
+  --no-yardsticks    leave the hand-written SQLite statements out
+  --list             list the cases and stop
+  --compare A B      set two CSV files of this bench side by side and stop
+)";
+
+// Scans --------------------------------------------------------------------
+
+struct Scan {
+    double ms = 0;
+    QString lines;
+    QString sum;
+};
+
+Scan scan(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &params, int runs)
+{
+    const Timing t = bestOf(db, sql, params, runs, true);
+    Scan s;
+    s.ms = t.ms;
+    if (!t.values.empty() && t.values.front().size() == 2) {
+        s.lines = t.values.front()[0].toString();
+        s.sum = t.values.front()[1].toString();
+    }
+    return s;
+}
+
+Scan viewScan(const QSqlDatabase &db, const QString &view, int runs)
+{
+    return scan(db, QStringLiteral("SELECT COUNT(*), SUM(VALOR_CONTABIL) FROM %1").arg(view), {}, runs);
+}
+
+// The yardstick's parameters: the days as the database stores them.
+karvo::sql::Params yardstickParams(const QueryCase &c, const Scope &scope)
+{
+    karvo::sql::Params p;
+    p.insert(QStringLiteral("DATA_INICIAL"), querycases::dayText(scope.from));
+    p.insert(QStringLiteral("DATA_FINAL"), querycases::dayText(scope.to));
+    p.insert(QStringLiteral("DATA_FINAL_SEGUINTE"), querycases::dayText(scope.to.addDays(1)));
+    for (auto it = c.fixed.cbegin(); it != c.fixed.cend(); ++it)
+        p.insert(it.key(), it.value());
+    return p;
+}
+
+QString ratio(double a, double b)
+{
+    return b > 0 ? fixed(a / b, 2) : QStringLiteral("-");
+}
+
+int runSingleEngine(const Options &o, const QString &path)
+{
+    QSqlDatabase db = karvo::hostdb::openSession(path, QStringLiteral("bench_queries"));
+    const std::vector<int> granted = grantedCompanies(db);
+    std::printf("granted companies: %s; best of %d runs\n", qPrintable(joinCodes(granted)), o.runs);
+
+    const std::vector<QueryCase> cases = pickedCases(o);
+    const std::vector<Scope> scopes = pickedScopes(o);
+    if (o.parts.isEmpty() || o.parts.contains(QStringLiteral("bystate")))
+        checkDeliberateFault(db, granted, "");
+
+    QMap<QString, Scan> views;
+    for (const QueryCase &c : cases)
+        for (const QString &v : querycases::viewsOf(c.lines))
+            if (!views.contains(v)) {
+                views.insert(v, viewScan(db, v, o.runs));
+                std::printf("scan %-30s %9s lines, sum %s, %.1f ms\n", qPrintable(v), qPrintable(views[v].lines),
+                            qPrintable(views[v].sum), views[v].ms);
+            }
+
+    CsvFile csv(o.csv, {QStringLiteral("part"), QStringLiteral("query"), QStringLiteral("scope"),
+                        QStringLiteral("companies"), QStringLiteral("rows"), QStringLiteral("query_ms"),
+                        QStringLiteral("scope_lines"), QStringLiteral("scope_scan_ms"), QStringLiteral("ratio_scope"),
+                        QStringLiteral("view_scan_ms"), QStringLiteral("ratio_view"), QStringLiteral("yardstick_ms"),
+                        QStringLiteral("ratio_yardstick"), QStringLiteral("yardstick_rows"), QStringLiteral("status")});
+
+    std::printf("\n%-37s %-18s %6s %8s %9s %8s %6s %8s %6s %8s %6s  %s\n", "query", "scope", "rows", "lines", "ms",
+                "scan ms", "x scan", "view ms", "x view", "yard ms", "x yard", "yardstick rows");
+    // Scans of the same rows, by lines, scope and companies: measured once.
+    std::map<QString, Scan> scopeScans;
+    int failures = 0;
+    for (const Scope &scope : scopes) {
+        for (const QueryCase &c : cases) {
+            const std::vector<int> companies = c.companies(scope, granted);
+            stageCompanies(db, companies);
+            QString scopeLabel = scope.label;
+            if (scope.allCompanies && c.skipsFaultyCompany)
+                scopeLabel = QStringLiteral("all but %1, 2025").arg(querycases::kFaultyCompany);
+
+            const QString scanKey = QStringLiteral("%1|%2|%3").arg(int(c.lines)).arg(scope.key, joinCodes(companies));
+            if (scopeScans.find(scanKey) == scopeScans.end())
+                scopeScans[scanKey] = scan(db, querycases::scopeScanSql(c.lines),
+                                           {{QStringLiteral("DATA_INICIAL"), scope.from},
+                                            {QStringLiteral("DATA_FINAL"), scope.to}},
+                                           o.runs);
+            const Scan &rowsScan = scopeScans[scanKey];
+            double viewMs = 0;
+            for (const QString &v : querycases::viewsOf(c.lines))
+                viewMs += views[v].ms;
+
+            Timing t;
+            QString status = QStringLiteral("ok");
+            try {
+                t = bestOf(db, c.sql, c.params(scope), o.runs, !c.yardstick.isEmpty() && o.yardsticks);
+            } catch (const karvo::Exception &e) {
+                status = QStringLiteral("query failed: ") + e.message().simplified();
+                ++failures;
+            }
+            QString yardMs = QStringLiteral("-"), yardRatio = QStringLiteral("-"), yardRows = QStringLiteral("-");
+            if (status == QLatin1String("ok") && !c.yardstick.isEmpty() && o.yardsticks) {
+                try {
+                    const Timing y = bestOfRaw(db, c.yardstick, yardstickParams(c, scope), o.runs, true);
+                    yardMs = fixed(y.ms);
+                    yardRatio = ratio(t.ms, y.ms);
+                    const rowcompare::Verdict v = rowcompare::compare(t.values, y.values, rowcompare::Numbers::Cents);
+                    yardRows = !v.same ? QStringLiteral("DIFFER: ") + v.detail
+                               : v.sameOrder ? QStringLiteral("agree")
+                                             : QStringLiteral("agree, other order");
+                } catch (const karvo::Exception &e) {
+                    yardRows = QStringLiteral("yardstick failed: ") + e.message().simplified();
+                }
+            }
+            if (status == QLatin1String("ok")) {
+                std::printf("%-37s %-18s %6lld %8s %9.1f %8.1f %6s %8.1f %6s %8s %6s  %s\n", qPrintable(c.id()),
+                            qPrintable(scopeLabel), t.rows, qPrintable(rowsScan.lines), t.ms, rowsScan.ms,
+                            qPrintable(ratio(t.ms, rowsScan.ms)), viewMs, qPrintable(ratio(t.ms, viewMs)),
+                            qPrintable(yardMs), qPrintable(yardRatio), qPrintable(yardRows));
+            } else {
+                std::printf("%-37s %-18s %s\n", qPrintable(c.id()), qPrintable(scopeLabel), qPrintable(status));
+            }
+            std::fflush(stdout);
+            const bool ok = status == QLatin1String("ok");
+            csv.write({c.part, c.name, scope.key, joinCodes(companies), ok ? QString::number(t.rows) : QString(),
+                       ok ? fixed(t.ms) : QString(), rowsScan.lines, fixed(rowsScan.ms),
+                       ok ? ratio(t.ms, rowsScan.ms) : QString(), fixed(viewMs), ok ? ratio(t.ms, viewMs) : QString(),
+                       yardMs == QLatin1String("-") ? QString() : yardMs,
+                       yardRatio == QLatin1String("-") ? QString() : yardRatio,
+                       yardRows == QLatin1String("-") ? QString() : yardRows, status});
+        }
+    }
+    std::printf("\nrows: the query's rows; lines and scan ms: COUNT(*) and SUM(VALOR_CONTABIL) of the lines under the\n"
+                "query's own company and period filter; view ms: the same over the whole view(s) it reads;\n"
+                "x: the query's time over the scan's. yard: a statement written by hand for plain SQLite, run\n"
+                "without the engine, its rows compared with the query's (amounts rounded to cents).\n"
+                "Exit queries over the year leave company %d out: its July 2025 has a note with two property\n"
+                "states (ORA-01427 by design of the demo).\n",
+                querycases::kFaultyCompany);
+    db.close();
+    return failures == 0 ? 0 : 1;
+}
+
+// --compare ------------------------------------------------------------------
+
+QStringList csvFields(const QString &line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
+        if (quoted) {
+            if (ch == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                field += ch;
+                ++i;
+            } else if (ch == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                field += ch;
+            }
+        } else if (ch == QLatin1Char('"')) {
+            quoted = true;
+        } else if (ch == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+        } else {
+            field += ch;
+        }
+    }
+    fields << field;
+    return fields;
+}
+
+struct CsvTable {
+    QStringList header;
+    QStringList keys; // in file order
+    QHash<QString, QStringList> rows;
+};
+
+CsvTable readCsv(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw karvo::Exception(QStringLiteral("cannot read %1").arg(path));
+    CsvTable t;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        throw karvo::Exception(QStringLiteral("%1 is empty").arg(path));
+    t.header = csvFields(lines.first());
+    const qsizetype part = t.header.indexOf(QStringLiteral("part")), query = t.header.indexOf(QStringLiteral("query")),
+                    scope = t.header.indexOf(QStringLiteral("scope"));
+    if (part < 0 || query < 0 || scope < 0)
+        throw karvo::Exception(QStringLiteral("%1 is not a CSV of bench_queries").arg(path));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList fields = csvFields(lines[i]);
+        if (fields.size() != t.header.size())
+            continue;
+        const QString key = fields[part] + QLatin1Char('/') + fields[query] + QLatin1Char(' ') + fields[scope];
+        t.keys << key;
+        t.rows.insert(key, fields);
+    }
+    return t;
+}
+
+// The time columns both files have, A next to B with B/A.
+int compareCsv(const QString &a, const QString &b)
+{
+    const CsvTable ta = readCsv(a), tb = readCsv(b);
+    QStringList columns;
+    for (const QString &h : ta.header)
+        if (h.endsWith(QLatin1String("_ms")) && tb.header.contains(h))
+            columns << h;
+    if (columns.isEmpty())
+        throw karvo::Exception(QStringLiteral("%1 and %2 have no time column in common").arg(a, b));
+    std::printf("A: %s\nB: %s\n\n%-55s", qPrintable(a), qPrintable(b), "query and scope");
+    for (const QString &c : columns)
+        std::printf(" %27s", qPrintable(c + QStringLiteral(" A / B (B/A)")));
+    std::printf("\n");
+    for (const QString &key : ta.keys) {
+        if (!tb.rows.contains(key))
+            continue;
+        std::printf("%-55s", qPrintable(key));
+        for (const QString &c : columns) {
+            const QString va = ta.rows[key][ta.header.indexOf(c)], vb = tb.rows[key][tb.header.indexOf(c)];
+            bool okA = false, okB = false;
+            const double da = va.toDouble(&okA), db = vb.toDouble(&okB);
+            const QString r = okA && okB && da > 0 ? fixed(db / da, 2) : QStringLiteral("-");
+            std::printf(" %27s", qPrintable(QStringLiteral("%1 / %2 (%3)").arg(va, vb, r)));
+        }
+        std::printf("\n");
+    }
+    for (const QString &key : ta.keys)
+        if (!tb.rows.contains(key))
+            std::printf("only in A: %s\n", qPrintable(key));
+    for (const QString &key : tb.keys)
+        if (!ta.rows.contains(key))
+            std::printf("only in B: %s\n", qPrintable(key));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    Options o;
+    QString compareA, compareB;
+    bool list = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const auto value = [&]() -> QString {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "%s needs a value\n%s", qPrintable(a), kUsage);
+                std::exit(2);
+            }
+            return args[++i];
+        };
+        const auto number = [&]() -> int {
+            bool ok = false;
+            const int n = value().toInt(&ok);
+            if (!ok || n <= 0) {
+                std::fprintf(stderr, "%s takes a positive whole number\n", qPrintable(a));
+                std::exit(2);
+            }
+            return n;
+        };
+        if (a == QLatin1String("--lines"))
+            o.lines = number();
+        else if (a == QLatin1String("--cache"))
+            o.cacheDir = value();
+        else if (a == QLatin1String("--runs"))
+            o.runs = number();
+        else if (a == QLatin1String("--part"))
+            o.parts = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (a == QLatin1String("--query"))
+            o.queries = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (a == QLatin1String("--scope"))
+            o.scopes = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (a == QLatin1String("--csv"))
+            o.csv = value();
+        else if (a == QLatin1String("--no-yardsticks"))
+            o.yardsticks = false;
+        else if (a == QLatin1String("--list"))
+            list = true;
+        else if (a == QLatin1String("--compare")) {
+            compareA = value();
+            compareB = value();
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::printf("%s", kUsage);
+            return 0;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n%s", qPrintable(a), kUsage);
+            return 2;
+        }
+    }
+    try {
+        if (!compareA.isEmpty())
+            return compareCsv(compareA, compareB);
+        if (list) {
+            for (const QueryCase &c : pickedCases(o))
+                std::printf("%-40s%s\n", qPrintable(c.id()), c.yardstick.isEmpty() ? "" : "  (yardstick)");
+            return 0;
+        }
+        if (pickedCases(o).empty() || pickedScopes(o).empty()) {
+            std::fprintf(stderr, "no case picked (see --list)\n");
+            return 2;
+        }
+        const QString path = cachedDemoDatabase(o.lines, o.cacheDir);
+        return runSingleEngine(o, path);
+    } catch (const karvo::Exception &e) {
+        std::fprintf(stderr, "bench_queries: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+}

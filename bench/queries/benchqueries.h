@@ -1,0 +1,92 @@
+#pragma once
+// What the two modes of bench_queries share: the options, the choice of
+// cases, and the CSV file.
+
+#include "querycases.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace benchqueries {
+
+struct Options {
+    int lines = 1000000;
+    QString cacheDir = QStringLiteral(KARVO_BENCH_CACHE_DIR); // where the demo database is kept
+    int runs = 3;
+    QStringList parts;    // empty: every part
+    QStringList queries;  // empty: every query; else names or ids ("bystate/entrada_q_geral")
+    QStringList scopes;   // empty: both; else scope keys
+    QString csv;          // file to write, empty: none
+    bool yardsticks = true;
+};
+
+// The cases the options pick, in table order.
+inline std::vector<querycases::QueryCase> pickedCases(const Options &o)
+{
+    std::vector<querycases::QueryCase> picked;
+    for (querycases::QueryCase &c : querycases::allCases()) {
+        if (!o.parts.isEmpty() && !o.parts.contains(c.part))
+            continue;
+        if (!o.queries.isEmpty() && !o.queries.contains(c.name, Qt::CaseInsensitive)
+            && !o.queries.contains(c.id(), Qt::CaseInsensitive))
+            continue;
+        picked.push_back(std::move(c));
+    }
+    return picked;
+}
+
+inline std::vector<querycases::Scope> pickedScopes(const Options &o)
+{
+    std::vector<querycases::Scope> picked;
+    for (const querycases::Scope &s : querycases::standardScopes())
+        if (o.scopes.isEmpty() || o.scopes.contains(s.key))
+            picked.push_back(s);
+    return picked;
+}
+
+// A CSV file of one header and rows of fields, written as the rows come (a
+// run that stops half-way keeps what it measured).
+class CsvFile {
+public:
+    explicit CsvFile(const QString &path, const QStringList &header)
+    {
+        if (path.isEmpty())
+            return;
+        m_file = std::make_unique<QFile>(path);
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            throw karvo::Exception(QStringLiteral("cannot write %1: %2").arg(path, m_file->errorString()));
+        write(header);
+    }
+    void write(const QStringList &fields)
+    {
+        if (!m_file)
+            return;
+        QStringList quoted;
+        for (QString f : fields) {
+            if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n')))
+                f = QLatin1Char('"') + f.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+            quoted << f;
+        }
+        m_file->write((quoted.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
+        m_file->flush();
+    }
+
+private:
+    std::unique_ptr<QFile> m_file;
+};
+
+inline QString fixed(double v, int decimals = 1)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+// Runs the exits' by-state queries over every granted company in July 2025,
+// which the demo makes fail (ORA-01427), and says so (or that they did not).
+// `engine` starts the lines.
+void checkDeliberateFault(const QSqlDatabase &db, const std::vector<int> &granted, const char *engine);
+
+} // namespace benchqueries
