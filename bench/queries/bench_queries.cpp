@@ -13,6 +13,9 @@
 // column read. The table goes to stdout, the figures also to a CSV file
 // (--csv) that --compare sets next to another run's.
 //
+// With --engines every case runs on SQLite and on PostgreSQL over the same
+// data instead (engines.cpp).
+//
 // Not a test: run it by hand or through scripts/bench.
 
 #include "../common/benchdb.h"
@@ -72,6 +75,9 @@ const char *const kUsage = R"(usage: bench_queries [options]
   --runs N           best of N runs (default 3)
   --csv FILE         write the figures to FILE as well
   --no-yardsticks    leave the hand-written SQLite statements out
+  --engines          every case on SQLite and on PostgreSQL (a throw-away cluster, or --server)
+  --server ADDRESS   with --engines: a PostgreSQL database (postgresql://...) to copy the demo to
+  --recopy           with --server: copy even when the database holds the demo already
   --list             list the cases and stop
   --compare A B      set two CSV files of this bench side by side and stop
 )";
@@ -360,6 +366,12 @@ int main(int argc, char **argv)
             o.csv = value();
         else if (a == QLatin1String("--no-yardsticks"))
             o.yardsticks = false;
+        else if (a == QLatin1String("--engines"))
+            o.engines = true;
+        else if (a == QLatin1String("--server"))
+            o.server = value();
+        else if (a == QLatin1String("--recopy"))
+            o.recopy = true;
         else if (a == QLatin1String("--list"))
             list = true;
         else if (a == QLatin1String("--compare")) {
@@ -386,7 +398,7 @@ int main(int argc, char **argv)
             return 2;
         }
         const QString path = cachedDemoDatabase(o.lines, o.cacheDir);
-        return runSingleEngine(o, path);
+        return o.engines ? runEngines(o, path) : runSingleEngine(o, path);
     } catch (const karvo::Exception &e) {
         std::fprintf(stderr, "bench_queries: %s\n", qPrintable(e.message()));
         return 1;

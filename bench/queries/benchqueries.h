@@ -22,6 +22,9 @@ struct Options {
     QStringList scopes;   // empty: both; else scope keys
     QString csv;          // file to write, empty: none
     bool yardsticks = true;
+    bool engines = false; // both engines
+    QString server;       // a given PostgreSQL database instead of a throw-away cluster
+    bool recopy = false;  // copy to the given server even when it holds the demo already
 };
 
 // The cases the options pick, in table order.
@@ -86,7 +89,10 @@ inline QString fixed(double v, int decimals = 1)
 
 // Runs the exits' by-state queries over every granted company in July 2025,
 // which the demo makes fail (ORA-01427), and says so (or that they did not).
-// `engine` starts the lines.
+// `engine` starts the lines ("" or "postgresql: ").
 void checkDeliberateFault(const QSqlDatabase &db, const std::vector<int> &granted, const char *engine);
+
+// bench_queries --engines: every case on SQLite and on PostgreSQL (engines.cpp).
+int runEngines(const Options &o, const QString &path);
 
 } // namespace benchqueries
