@@ -155,6 +155,11 @@ int runSingleEngine(const Options &o, const QString &path)
     // Scans of the same rows, by lines, scope and companies: measured once.
     std::map<QString, Scan> scopeScans;
     int failures = 0;
+    // The speed bounds the queries are held to: a company-month within 10
+    // scans of its own rows, a year of every company within 10 scans of the
+    // whole view, and within 1.5 times the yardstick.
+    QStringList overBound;
+    int bounded = 0;
     for (const Scope &scope : scopes) {
         for (const QueryCase &c : cases) {
             const std::vector<int> companies = c.companies(scope, granted);
@@ -195,6 +200,18 @@ int runSingleEngine(const Options &o, const QString &path)
                 } catch (const karvo::Exception &e) {
                     yardRows = QStringLiteral("yardstick failed: ") + e.message().simplified();
                 }
+                if (!yardRows.startsWith(QLatin1String("agree")))
+                    ++failures;
+            }
+            if (status == QLatin1String("ok")) {
+                const double scans = scope.allCompanies ? t.ms / viewMs : t.ms / rowsScan.ms;
+                ++bounded;
+                if (scans > 10.0)
+                    overBound << QStringLiteral("%1 (%2): %3 %4 scans")
+                                     .arg(c.id(), scopeLabel, fixed(scans, 1),
+                                          scope.allCompanies ? QStringLiteral("view") : QStringLiteral("own-row"));
+                if (yardRatio != QLatin1String("-") && yardRatio.toDouble() > 1.5)
+                    overBound << QStringLiteral("%1 (%2): %3 times its yardstick").arg(c.id(), scopeLabel, yardRatio);
             }
             if (status == QLatin1String("ok")) {
                 std::printf("%-37s %-18s %6lld %8s %9.1f %8.1f %6s %8.1f %6s %8s %6s  %s\n", qPrintable(c.id()),
@@ -221,6 +238,11 @@ int runSingleEngine(const Options &o, const QString &path)
                 "Exit queries over the year leave company %d out: its July 2025 has a note with two property\n"
                 "states (ORA-01427 by design of the demo).\n",
                 querycases::kFaultyCompany);
+    std::printf("\nbounds (company-month <= 10 own-row scans, every company over the year <= 10 view scans,\n"
+                "<= 1.5 times the yardstick): %d figures over, of %d queries timed\n",
+                int(overBound.size()), bounded);
+    for (const QString &over : std::as_const(overBound))
+        std::printf("  over: %s\n", qPrintable(over));
     db.close();
     return failures == 0 ? 0 : 1;
 }
