@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -192,6 +193,9 @@ QString ratioText(double a, double b)
 
 int runEngines(const Options &o, const QString &path)
 {
+    // Output piped into a reader that stops early must not end the run before
+    // the cluster is stopped.
+    std::signal(SIGPIPE, SIG_IGN);
     std::unique_ptr<ThrowAwayCluster> cluster;
     QString address = o.server;
     if (address.isEmpty()) {
