@@ -440,16 +440,15 @@ Decimal Decimal::normalized() const
         r.scale = 0;
         return r;
     }
-    // Wide mantissas (quotients carry about 37 digits) shed zeros eight at a
-    // time in 128 bits, then one at a time once they fit 64 bits.
-    constexpr int64_t kChunk = 100000000;
-    while (r.scale >= 8 && !fits64(r.m) && r.m % kChunk == 0) {
-        r.m /= kChunk;
-        r.scale -= 8;
-    }
-    while (r.scale > 0 && !fits64(r.m) && r.m % 10 == 0) {
-        r.m /= 10;
-        --r.scale;
+    // Wide mantissas (quotients carry about 37 digits) shed their zeros in
+    // 128 bits by halving steps (16, 8, 4, 2, 1 at a time), then one at a
+    // time once they fit 64 bits.
+    for (int step = 16; step >= 1 && !fits64(r.m); step /= 2) {
+        const int64_t chunk = kPow10_64[step];
+        while (r.scale >= step && !fits64(r.m) && r.m % chunk == 0) {
+            r.m /= chunk;
+            r.scale -= step;
+        }
     }
     if (fits64(r.m)) {
         int64_t m = static_cast<int64_t>(r.m);
