@@ -29,6 +29,36 @@ const __int128 *pow10Table()
     return table.v;
 }
 
+// Powers of ten that fit a 64-bit integer, and their exact doubles (to 10^22).
+constexpr int kMaxPow64 = 18;
+constexpr int64_t kPow10_64[kMaxPow64 + 1] = {1,
+                                              10,
+                                              100,
+                                              1000,
+                                              10000,
+                                              100000,
+                                              1000000,
+                                              10000000,
+                                              100000000,
+                                              1000000000,
+                                              10000000000,
+                                              100000000000,
+                                              1000000000000,
+                                              10000000000000,
+                                              100000000000000,
+                                              1000000000000000,
+                                              10000000000000000,
+                                              100000000000000000,
+                                              1000000000000000000};
+constexpr double kPow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Most mantissas the engine meets are money amounts, far inside 64 bits:
+// every operation below first tries 64-bit arithmetic and takes the 128-bit
+// path only when a mantissa or a result does not fit. Both paths give the
+// same mantissa and scale.
+inline bool fits64(__int128 v) { return v == static_cast<int64_t>(v); }
+
 inline bool scaleUp(__int128 m, int by, __int128 &out)
 {
     if (by == 0) {
@@ -37,6 +67,13 @@ inline bool scaleUp(__int128 m, int by, __int128 &out)
     }
     if (by > kMaxPow)
         return m == 0 ? (out = 0, true) : false;
+    if (by <= kMaxPow64 && fits64(m)) {
+        int64_t r;
+        if (!__builtin_mul_overflow(static_cast<int64_t>(m), kPow10_64[by], &r)) {
+            out = r;
+            return true;
+        }
+    }
     return !__builtin_mul_overflow(m, pow10Table()[by], &out);
 }
 
@@ -45,11 +82,10 @@ inline __int128 abs128(__int128 v) { return v < 0 ? -v : v; }
 int digitCount(__int128 v)
 {
     v = abs128(v);
+    const __int128 *p = pow10Table();
     int n = 1;
-    while (v >= 10) {
-        v /= 10;
+    while (n <= kMaxPow && v >= p[n])
         ++n;
-    }
     return n;
 }
 
@@ -57,6 +93,58 @@ bool align(const Decimal &a, const Decimal &b, __int128 &ma, __int128 &mb, int &
 {
     scale = a.scale > b.scale ? a.scale : b.scale;
     return scaleUp(a.m, scale - a.scale, ma) && scaleUp(b.m, scale - b.scale, mb);
+}
+
+// Both mantissas at the larger scale as 64-bit integers; false when either
+// does not fit (the caller then aligns in 128 bits).
+inline bool align64(const Decimal &a, const Decimal &b, int64_t &ma, int64_t &mb, int &scale)
+{
+    if (!fits64(a.m) || !fits64(b.m))
+        return false;
+    ma = static_cast<int64_t>(a.m);
+    mb = static_cast<int64_t>(b.m);
+    if (a.scale == b.scale) {
+        scale = a.scale;
+        return true;
+    }
+    if (a.scale < b.scale) {
+        scale = b.scale;
+        const int by = b.scale - a.scale;
+        return by <= kMaxPow64 && !__builtin_mul_overflow(ma, kPow10_64[by], &ma);
+    }
+    scale = a.scale;
+    const int by = a.scale - b.scale;
+    return by <= kMaxPow64 && !__builtin_mul_overflow(mb, kPow10_64[by], &mb);
+}
+
+// The decimal of at most 15 significant digits and 15 places that rounds to
+// `d`, found without text: the nearest whole number to d * 10^s that reads
+// back as `d` once divided by 10^s (both steps exact or correctly rounded).
+// Two different decimals of at most 15 digits never round to the same double,
+// so when one exists it is also the shortest text that reads back as `d`:
+// the value to_chars would give. False sends the caller to the text.
+// `d` is finite and not a whole number.
+bool shortDecimalOf(double d, Decimal &out)
+{
+    constexpr double kLimit = 1e15;
+    constexpr int kMaxFastScale = 15;
+    for (int s = 1; s <= kMaxFastScale; ++s) {
+        const double x = std::nearbyint(d * kPow10Double[s]);
+        if (!(std::fabs(x) < kLimit))
+            return false;
+        if (x / kPow10Double[s] == d) {
+            int64_t m = static_cast<int64_t>(x);
+            int scale = s;
+            while (scale > 0 && m % 10 == 0) {
+                m /= 10;
+                --scale;
+            }
+            out.m = m;
+            out.scale = m == 0 ? 0 : scale;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -70,6 +158,8 @@ bool Decimal::fromDouble(double d, Decimal &out)
         out.m = static_cast<int64_t>(d);
         return true;
     }
+    if (shortDecimalOf(d, out))
+        return true;
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, d);
     return parse(buf, res.ptr, out);
@@ -170,21 +260,37 @@ double Decimal::toDouble() const
         return 0.0;
     const __int128 a = abs128(m);
     if (a < (__int128(1) << 53) && scale <= 22) {
-        static const double p10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const double v = double(int64_t(a)) / p10[scale];
+        const double v = double(int64_t(a)) / kPow10Double[scale];
         return m < 0 ? -v : v;
     }
-    QByteArray text = digits();
+    // Digits, then "e-scale", read back by strtod (correctly rounded).
+    char buf[80];
+    char *end = buf + sizeof buf;
+    char *p = end;
+    *--p = '\0';
+    int e = scale;
+    do {
+        *--p = char('0' + e % 10);
+        e /= 10;
+    } while (e != 0);
+    *--p = '-';
+    *--p = 'e';
+    __int128 v = a;
+    do {
+        *--p = char('0' + int(v % 10));
+        v /= 10;
+    } while (v != 0);
     if (m < 0)
-        text.prepend('-');
-    text += "e-" + QByteArray::number(scale);
-    return std::strtod(text.constData(), nullptr);
+        *--p = '-';
+    return std::strtod(p, nullptr);
 }
 
 bool Decimal::toInt64(int64_t &out) const
 {
+    if (scale == 0 && fits64(m)) {
+        out = static_cast<int64_t>(m);
+        return true;
+    }
     Decimal n = normalized();
     if (n.scale != 0)
         return false;
@@ -196,8 +302,14 @@ bool Decimal::toInt64(int64_t &out) const
 
 bool Decimal::add(const Decimal &a, const Decimal &b, Decimal &out)
 {
-    __int128 ma, mb;
+    int64_t xa, xb, r;
     int scale;
+    if (align64(a, b, xa, xb, scale) && !__builtin_add_overflow(xa, xb, &r)) {
+        out.m = r;
+        out.scale = r == 0 ? 0 : scale;
+        return true;
+    }
+    __int128 ma, mb;
     if (!align(a, b, ma, mb, scale))
         return false;
     if (__builtin_add_overflow(ma, mb, &out.m))
@@ -208,8 +320,14 @@ bool Decimal::add(const Decimal &a, const Decimal &b, Decimal &out)
 
 bool Decimal::sub(const Decimal &a, const Decimal &b, Decimal &out)
 {
-    __int128 ma, mb;
+    int64_t xa, xb, r;
     int scale;
+    if (align64(a, b, xa, xb, scale) && !__builtin_sub_overflow(xa, xb, &r)) {
+        out.m = r;
+        out.scale = r == 0 ? 0 : scale;
+        return true;
+    }
+    __int128 ma, mb;
     if (!align(a, b, ma, mb, scale))
         return false;
     if (__builtin_sub_overflow(ma, mb, &out.m))
@@ -220,7 +338,10 @@ bool Decimal::sub(const Decimal &a, const Decimal &b, Decimal &out)
 
 bool Decimal::mul(const Decimal &a, const Decimal &b, Decimal &out)
 {
-    if (__builtin_mul_overflow(a.m, b.m, &out.m))
+    int64_t r;
+    if (fits64(a.m) && fits64(b.m) && !__builtin_mul_overflow(int64_t(a.m), int64_t(b.m), &r))
+        out.m = r;
+    else if (__builtin_mul_overflow(a.m, b.m, &out.m))
         return false;
     out.scale = a.scale + b.scale;
     if (out.m == 0)
@@ -264,8 +385,11 @@ bool Decimal::div(const Decimal &a, const Decimal &b, Decimal &out)
 
 int Decimal::compare(const Decimal &a, const Decimal &b)
 {
-    __int128 ma, mb;
+    int64_t xa, xb;
     int scale;
+    if (align64(a, b, xa, xb, scale))
+        return xa < xb ? -1 : (xa > xb ? 1 : 0);
+    __int128 ma, mb;
     if (!align(a, b, ma, mb, scale))
         return -2;
     return ma < mb ? -1 : (ma > mb ? 1 : 0);
@@ -280,11 +404,21 @@ Decimal Decimal::rounded(int digitsWanted, bool truncate) const
     if (drop > kMaxPow) {
         return r; // far below the last digit: zero
     }
-    const __int128 p = pow10Table()[drop];
-    __int128 q = m / p;
-    const __int128 rem = m % p;
-    if (!truncate && abs128(rem) * 2 >= p)
-        q += m < 0 ? -1 : 1;
+    __int128 q;
+    if (drop <= kMaxPow64 && fits64(m)) {
+        const int64_t p = kPow10_64[drop], m64 = static_cast<int64_t>(m);
+        int64_t q64 = m64 / p;
+        const int64_t rem = m64 % p;
+        if (!truncate && (rem < 0 ? -rem : rem) * 2 >= p)
+            q64 += m64 < 0 ? -1 : 1;
+        q = q64;
+    } else {
+        const __int128 p = pow10Table()[drop];
+        q = m / p;
+        const __int128 rem = m % p;
+        if (!truncate && abs128(rem) * 2 >= p)
+            q += m < 0 ? -1 : 1;
+    }
     if (digitsWanted < 0) {
         if (!scaleUp(q, -digitsWanted, q))
             return *this;
@@ -302,9 +436,27 @@ Decimal Decimal::rounded(int digitsWanted, bool truncate) const
 Decimal Decimal::normalized() const
 {
     Decimal r = *this;
-    while (r.scale > 0 && r.m % 10 == 0) {
-        r.m /= 10;
-        --r.scale;
+    if (r.m == 0) {
+        r.scale = 0;
+        return r;
+    }
+    // Wide mantissas (quotients carry about 37 digits) shed their zeros in
+    // 128 bits by halving steps (16, 8, 4, 2, 1 at a time), then one at a
+    // time once they fit 64 bits.
+    for (int step = 16; step >= 1 && !fits64(r.m); step /= 2) {
+        const int64_t chunk = kPow10_64[step];
+        while (r.scale >= step && !fits64(r.m) && r.m % chunk == 0) {
+            r.m /= chunk;
+            r.scale -= step;
+        }
+    }
+    if (fits64(r.m)) {
+        int64_t m = static_cast<int64_t>(r.m);
+        while (r.scale > 0 && m % 10 == 0) {
+            m /= 10;
+            --r.scale;
+        }
+        r.m = m;
     }
     if (r.m == 0)
         r.scale = 0;
@@ -314,19 +466,47 @@ Decimal Decimal::normalized() const
 QString Decimal::toOracleText() const
 {
     const Decimal n = normalized();
-    QByteArray d = n.digits();
-    QByteArray out;
-    if (n.scale == 0) {
-        out = d;
+    // Digits of |m| written backwards, then the text assembled in one buffer
+    // (at most 39 digits, 80 decimals, a sign and a point).
+    char digitBuf[48];
+    char *const digitEnd = digitBuf + sizeof digitBuf;
+    char *d = digitEnd;
+    if (fits64(n.m)) {
+        uint64_t v = n.m < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(n.m)) : static_cast<uint64_t>(n.m);
+        do {
+            *--d = char('0' + int(v % 10));
+            v /= 10;
+        } while (v != 0);
     } else {
-        if (d.size() <= n.scale)
-            d.prepend(QByteArray(n.scale - d.size(), '0'));
-        const QByteArray intPart = d.left(d.size() - n.scale);
-        out = (intPart == "0" ? QByteArray() : intPart) + '.' + d.mid(d.size() - n.scale);
+        __int128 v = abs128(n.m);
+        do {
+            *--d = char('0' + int(v % 10));
+            v /= 10;
+        } while (v != 0);
     }
+    const int count = int(digitEnd - d);
+    char out[136];
+    int len = 0;
     if (n.m < 0)
-        out.prepend('-');
-    return QString::fromLatin1(out);
+        out[len++] = '-';
+    if (n.scale == 0) {
+        std::memcpy(out + len, d, size_t(count));
+        len += count;
+    } else if (count <= n.scale) {
+        out[len++] = '.';
+        std::memset(out + len, '0', size_t(n.scale - count));
+        len += n.scale - count;
+        std::memcpy(out + len, d, size_t(count));
+        len += count;
+    } else {
+        const int intDigits = count - n.scale;
+        std::memcpy(out + len, d, size_t(intDigits));
+        len += intDigits;
+        out[len++] = '.';
+        std::memcpy(out + len, d + intDigits, size_t(n.scale));
+        len += n.scale;
+    }
+    return QString::fromLatin1(out, len);
 }
 
 } // namespace karvo::sql::detail
