@@ -119,6 +119,8 @@ void printResult(QSqlQuery &q, bool csv)
             rows << row;
         }
     }
+    // A row that fails while fetched (ORA-01427 ...) ends the rows early.
+    karvo::sql::OracleEngine::checkFetch(q);
     if (csv) {
         QStringList f;
         for (const QString &h : header)
@@ -216,6 +218,9 @@ int cmdInitDb(int argc, char **argv)
     return 0;
 }
 
+// The usage line of the sql command (also in main.cpp's summary).
+constexpr const char *kSqlUsage = "sql --db PATH [--csv] [--company N] [--param NAME=VALUE ...] [--plan] \"STATEMENT\"|-";
+
 int cmdSql(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -225,12 +230,32 @@ int cmdSql(int argc, char **argv)
     const QCommandLineOption csv(QStringLiteral("csv"), hostText("Imprime o resultado como CSV."));
     const QCommandLineOption company(QStringLiteral("company"),
                                      hostText("Torna atual a empresa N na sessão antes da instrução."), QStringLiteral("N"));
-    p.addOptions({db, csv, company});
-    p.addPositionalArgument(QStringLiteral("STATEMENT"), hostText("Uma instrução no dialeto do host."));
-    if (int rc = parse(p, commandArguments(argc, argv), QStringLiteral("sql --db PATH [--csv] \"STATEMENT\""), 1); rc >= 0)
+    const QCommandLineOption plan(QStringLiteral("plan"),
+                                  hostText("Mostra a instrução traduzida e o plano do banco de dados para ela, sem executá-la."));
+    const QCommandLineOption param(QStringLiteral("param"),
+                                   hostText("Dá o valor do parâmetro :NAME, como texto (repetível)."),
+                                   QStringLiteral("NAME=VALUE"));
+    p.addOptions({db, csv, company, plan, param});
+    p.addPositionalArgument(QStringLiteral("STATEMENT"),
+                            hostText("Uma instrução no dialeto do host (- a lê da entrada padrão)."));
+    if (int rc = parse(p, commandArguments(argc, argv), QString::fromLatin1(kSqlUsage), 1); rc >= 0)
         return rc;
     if (!p.isSet(db))
         return fail(hostText("--db PATH é obrigatório"));
+    karvo::sql::Params params;
+    for (const QString &assignment : p.values(param)) {
+        const qsizetype eq = assignment.indexOf(u'=');
+        if (eq <= 0)
+            return fail(hostText("--param recebe NAME=VALUE"));
+        // Text, as the host binds what a user types: the session reads it
+        // where it meets a number or date column ('31/01/2025', '5102,1').
+        params.insert(assignment.left(eq), assignment.mid(eq + 1));
+    }
+    QString statement = p.positionalArguments().first();
+    if (statement == QLatin1String("-")) {
+        QTextStream in(stdin);
+        statement = in.readAll();
+    }
 
     const QString conn = QStringLiteral("karvo-host-sql");
     int rc = 0;
@@ -245,8 +270,12 @@ int cmdSql(int argc, char **argv)
                 karvo::sql::OracleEngine::execute(session, QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(:empresa); END;"),
                                                   {{QStringLiteral("EMPRESA"), code}});
             }
-            QSqlQuery q = karvo::sql::OracleEngine::execute(session, p.positionalArguments().first());
-            if (q.isSelect()) {
+            if (p.isSet(plan)) {
+                const QStringList lines = karvo::sql::OracleEngine::plan(session, statement, params);
+                for (const QString &line : lines)
+                    out() << line << '\n';
+                out().flush();
+            } else if (QSqlQuery q = karvo::sql::OracleEngine::execute(session, statement, params); q.isSelect()) {
                 printResult(q, p.isSet(csv));
             } else {
                 const int n = q.numRowsAffected();

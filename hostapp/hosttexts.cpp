@@ -92,6 +92,15 @@ const HostText kTexts[] = {
     {"Torna atual a empresa N na sessão antes da instrução.", "Hace actual la empresa N en la sesión antes de la sentencia.",
      "Make company N current in the session first."},
     {"Uma instrução no dialeto do host.", "Una sentencia en el dialecto del host.", "One statement in the host dialect."},
+    {"Mostra a instrução traduzida e o plano do banco de dados para ela, sem executá-la.",
+     "Muestra la sentencia traducida y el plan de la base de datos para ella, sin ejecutarla.",
+     "Show the translated statement and the database's plan for it, without running it."},
+    {"Dá o valor do parâmetro :NAME, como texto (repetível).", "Da el valor del parámetro :NAME, como texto (repetible).",
+     "Give parameter :NAME its value, as text (repeatable)."},
+    {"--param recebe NAME=VALUE", "--param recibe NAME=VALUE", "--param takes NAME=VALUE"},
+    {"Uma instrução no dialeto do host (- a lê da entrada padrão).",
+     "Una sentencia en el dialecto del host (- la lee de la entrada estándar).",
+     "One statement in the host dialect (- reads it from standard input)."},
     {"Esvazia antes cada tabela que um arquivo carrega (na mesma transação), para recarregar a exportação de um "
      "cliente.",
      "Vacía antes cada tabla que carga un archivo (en la misma transacción), para recargar la exportación de un "

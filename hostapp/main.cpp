@@ -20,7 +20,8 @@ struct Command {
 const Command kCommands[] = {
     {"init-db", karvo::hostapp::cmdInitDb,
      "init-db PATH [--demo] [--notes N] [--seed S] [--user NAME] [--role-password PW] [--force]"},
-    {"sql", karvo::hostapp::cmdSql, "sql --db PATH [--csv] [--company N] \"STATEMENT\""},
+    {"sql", karvo::hostapp::cmdSql,
+     "sql --db PATH [--csv] [--company N] [--param NAME=VALUE ...] [--plan] \"STATEMENT\"|-"},
     {"import", karvo::hostapp::cmdImport, "import --db PATH DIR"},
     {"gui", karvo::hostapp::cmdGui,
      "gui --db PATH [--lib PATH] [--language N] [--company N] [--open EXPORT] [--print-controls]"},

@@ -121,6 +121,9 @@ void createDatabase(const QString &path, const CreateOptions &opts)
                 run(db, QStringLiteral("INSERT INTO \"SYS.SETTINGS\" (NAME, VALUE) VALUES ('SCHEMA_VERSION', '1')"));
                 run(db, QStringLiteral("INSERT INTO \"KARVO.CONFIG_KARVO\" (ID, NOME_SISTEMA) VALUES (1, 'KARVO')"));
             });
+            // The planner's statistics table from the start: every later load
+            // (demo data, import) gathers the statistics again.
+            run(db, QStringLiteral("ANALYZE"));
             ok = true;
         } catch (...) {
             db.close();

@@ -291,6 +291,11 @@ ImportSummary importCsvDirectory(const QSqlDatabase &db, const QString &dir, boo
             ++summary.files;
         }
     });
+    // Statistics of the loaded tables, so that the planner reads a company's
+    // period through the covering indexes instead of guessing (SQLite keeps
+    // none by itself; the server gathers its own).
+    if (!onServer(db))
+        run(db, QStringLiteral("ANALYZE"));
     return summary;
 }
 

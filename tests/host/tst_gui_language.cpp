@@ -92,7 +92,7 @@ private Q_SLOTS:
             << QStringList{"Options:", "  --pdf <FILE>        The PDF file to write."};
         QTest::newRow("LC_ALL before LC_MESSAGES")
             << QStringList{"sql", "--help"} << QStringList{"LC_MESSAGES=en_US.UTF-8", "LC_ALL=es_AR.UTF-8"}
-            << QStringList{"  --csv          Imprime el resultado como CSV."};
+            << QStringList{"  --csv                 Imprime el resultado como CSV."};
         QTest::newRow("--language before the locale")
             << QStringList{"render", "--language", "3", "--help"} << QStringList{"LANG=es_ES.UTF-8"}
             << QStringList{"  --pdf <FILE>        The PDF file to write."};

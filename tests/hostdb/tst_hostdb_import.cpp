@@ -108,6 +108,14 @@ private Q_SLOTS:
                     .startsWith("\x89PNG"));
         QCOMPARE(s.value(QStringLiteral("SELECT ATIVO FROM KARVO_MAT.NATUREZA_OPERACAO WHERE CODIGO_NATUREZA_OPERACAO = 5102.1")).toInt(), 1);
         QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM KARVO.EMPRESAS_PERMITIDAS WHERE CODIGO_EMPRESA = 1")).toInt(), 1);
+        // The planner has the loaded tables' statistics (one row per index of
+        // the lines' table): a company's period is read through the covering
+        // index, not by guesses. (The server gathers its own.)
+        if (!servertest::onServer())
+            QCOMPARE(s.value(QStringLiteral("SELECT COUNT(*) FROM SQLITE_STAT1 WHERE TBL = 'KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS'"
+                                        " AND STAT LIKE '2 %'")).toInt(),
+                 s.value(QStringLiteral("SELECT COUNT(*) FROM SQLITE_MASTER WHERE TYPE = 'index'"
+                                        " AND TBL_NAME = 'KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS'")).toInt());
         // A row inserted without its key is numbered after the loaded keys.
         s.exec(QStringLiteral("INSERT INTO KARVO_FIS.TRIBUTACAO_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_TIPO_IMPOSTO) VALUES (21, 1)"));
         QCOMPARE(s.value(QStringLiteral("SELECT SEQUENCIAL_TRIBUTACAO FROM KARVO_FIS.TRIBUTACAO_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 21"))

@@ -19,8 +19,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <new>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 #include <sqlite3.h>
 
 namespace karvo::sql {
@@ -46,18 +50,105 @@ void execRaw(sqlite3 *h, const char *sql);
 
 QVariant bindValue(const QVariant &v);
 
+// What memoised subqueries and function calls of the statements being run
+// have evaluated (see sqltranslator.h): per run of a statement, per place in
+// its text, the value by the keys' values. A statement's rows may still be
+// fetched while others run, so the last few runs are kept; a run whose
+// memory was dropped evaluates again, which costs time, never a result.
+class MemoStore {
+public:
+    // The value for the keys in argv[2..], or null when not evaluated yet.
+    sqlite3_value *find(sqlite3_int64 run, int site, int argc, sqlite3_value **argv, std::string &key)
+    {
+        keyOf(site, argc, argv, key);
+        auto r = m_runs.find(run);
+        if (r == m_runs.end())
+            return nullptr;
+        auto v = r->second.values.find(key);
+        return v == r->second.values.end() ? nullptr : v->second.get();
+    }
+
+    void store(sqlite3_int64 run, std::string &&key, sqlite3_value *value)
+    {
+        auto r = m_runs.find(run);
+        if (r == m_runs.end()) {
+            while (m_runs.size() >= kRuns)
+                m_runs.erase(m_runs.begin()); // the oldest run
+            r = m_runs.emplace(run, Run()).first;
+        }
+        if (r->second.values.size() >= kValuesPerRun)
+            return;
+        Value copy(sqlite3_value_dup(value));
+        if (!copy)
+            return; // out of memory: evaluated again next time
+        r->second.values.insert_or_assign(std::move(key), std::move(copy));
+    }
+
+private:
+    static constexpr std::size_t kRuns = 8;
+    static constexpr std::size_t kValuesPerRun = 4u << 20;
+    struct FreeValue {
+        void operator()(sqlite3_value *v) const { sqlite3_value_free(v); }
+    };
+    using Value = std::unique_ptr<sqlite3_value, FreeValue>;
+    struct Run {
+        std::unordered_map<std::string, Value> values;
+    };
+
+    // The site and each key by type and bytes: 1 and 1.0 and '1' are three
+    // keys (a miss at worst, never a wrong hit).
+    static void keyOf(int site, int argc, sqlite3_value **argv, std::string &key)
+    {
+        key.assign(reinterpret_cast<const char *>(&site), sizeof site);
+        for (int i = 2; i < argc; ++i) {
+            const int type = sqlite3_value_type(argv[i]);
+            key += char(type);
+            switch (type) {
+            case SQLITE_INTEGER: {
+                const sqlite3_int64 v = sqlite3_value_int64(argv[i]);
+                key.append(reinterpret_cast<const char *>(&v), sizeof v);
+                break;
+            }
+            case SQLITE_FLOAT: {
+                const double v = sqlite3_value_double(argv[i]);
+                key.append(reinterpret_cast<const char *>(&v), sizeof v);
+                break;
+            }
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void *p = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(argv[i]))
+                                                    : sqlite3_value_blob(argv[i]);
+                const int n = sqlite3_value_bytes(argv[i]);
+                key.append(reinterpret_cast<const char *>(&n), sizeof n);
+                if (p)
+                    key.append(static_cast<const char *>(p), std::size_t(n));
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    std::map<sqlite3_int64, Run> m_runs;
+};
+
 struct ConnectionState : EngineSession {
     ConnectionState() : EngineSession(Target::SQLite) {}
     sqlite3 *handle = nullptr;
     int schemaVersion = -1;
+    MemoStore memo;
+    sqlite3_int64 runs = 0; // runs of statements with memoised parts
 
     QSqlQuery runSql(const QSqlDatabase &db, const Translation &t, const Params &params) override
     {
         QSqlQuery q(db);
         if (!q.prepare(t.sql))
             failWith(q.lastError());
+        const bool memoised = t.params.contains(kMemoRun);
+        const sqlite3_int64 run = memoised ? ++runs : 0;
         for (const QString &name : t.params)
-            q.addBindValue(bindValue(params.value(name)));
+            q.addBindValue(memoised && name == kMemoRun ? QVariant(qint64(run)) : bindValue(params.value(name)));
         if (!q.exec())
             failWith(q.lastError());
         return q;
@@ -222,12 +313,60 @@ void loadCatalogue(ConnectionState &s)
     s.schemaVersion = schemaVersion(h);
 }
 
+// k_memo_has(run, site, key...): whether the run evaluated this place for
+// these keys already; k_memo_get(run, site, key...): that value;
+// k_memo_put(run, site, value, key...): keeps and returns the value.
+void memoHas(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
+    std::string key;
+    sqlite3_result_int(ctx, s->memo.find(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), argc, argv, key)
+                                ? 1 : 0);
+}
+
+void memoGet(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
+    std::string key;
+    if (sqlite3_value *v = s->memo.find(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), argc, argv, key))
+        sqlite3_result_value(ctx, v);
+    else
+        sqlite3_result_error(ctx, "ORA-00600: internal error code, arguments: [memoised value missing]", -1);
+}
+
+void memoPut(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
+    // The value stands third; the keys after it, as for the others: argv
+    // shifted by one past the value.
+    std::vector<sqlite3_value *> keyed(argv, argv + argc);
+    keyed.erase(keyed.begin() + 2);
+    std::string key;
+    const sqlite3_int64 run = sqlite3_value_int64(argv[0]);
+    s->memo.find(run, sqlite3_value_int(argv[1]), argc - 1, keyed.data(), key);
+    s->memo.store(run, std::move(key), argv[2]);
+    sqlite3_result_value(ctx, argv[2]);
+}
+
+void registerMemoFunctions(sqlite3 *h, ConnectionState *s)
+{
+    // Not deterministic: SQLite must call them every time they stand.
+    const struct {
+        const char *name;
+        int argc;
+        void (*fn)(sqlite3_context *, int, sqlite3_value **);
+    } functions[] = {{"k_memo_has", -1, memoHas}, {"k_memo_get", -1, memoGet}, {"k_memo_put", -1, memoPut}};
+    for (const auto &f : functions)
+        sqlite3_create_function_v2(h, f.name, f.argc, SQLITE_UTF8, s, f.fn, nullptr, nullptr, nullptr);
+}
+
 ConnectionState &install(sqlite3 *h)
 {
     auto *s = new ConnectionState;
     s->handle = h;
     // Registering again destroys the previous state of this handle, if any.
     registerFunctions(h, s, destroyState);
+    registerMemoFunctions(h, s);
     states().insert(h, s);
     // Every connection waits as long for another process's lock, then fails
     // with ORA-00054.
@@ -564,6 +703,37 @@ QString OracleEngine::translate(const QSqlDatabase &db, const QString &statement
 {
     EngineSession &s = pg::isPostgres(db) ? pg::sessionOf(db) : stateOf(db);
     return translationOf(s, statement)->sql;
+}
+
+QStringList OracleEngine::plan(const QSqlDatabase &db, const QString &statement, const Params &params)
+{
+    const bool server = pg::isPostgres(db);
+    EngineSession &s = server ? pg::sessionOf(db) : stateOf(db);
+    const std::shared_ptr<const Translation> t = translationOf(s, statement);
+    if (t->sql.isEmpty())
+        return {};
+    QStringList lines{t->sql, QString()};
+    Translation explain = *t;
+    explain.sql = (server ? QLatin1String("EXPLAIN ") : QLatin1String("EXPLAIN QUERY PLAN ")) + t->sql;
+    QSqlQuery q = s.runSql(db, explain, normalisedParams(params));
+    if (server) {
+        while (q.next())
+            lines << q.value(0).toString();
+        checkFetch(q);
+        return lines;
+    }
+    // Rows (id, parent, -, detail): a tree by parent id, indented as the
+    // sqlite3 shell draws it.
+    QHash<int, int> depthOf;
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        const int parent = q.value(1).toInt();
+        const int depth = depthOf.value(parent, -1) + 1;
+        depthOf.insert(id, depth);
+        lines << QString(depth * 2, u' ') + QLatin1String("- ") + q.value(3).toString();
+    }
+    checkFetch(q);
+    return lines;
 }
 
 void OracleEngine::reloadCatalogue(const QSqlDatabase &db)

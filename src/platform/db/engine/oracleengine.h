@@ -60,6 +60,12 @@ public:
     // Blocks, SET ROLE, COMMIT and ROLLBACK have no single text: empty.
     static QString translate(const QSqlDatabase &db, const QString &statement);
 
+    // How the database means to run a query or DML statement: its
+    // translation, a blank line, then the database's own plan (SQLite's
+    // EXPLAIN QUERY PLAN as an indented tree; the server's EXPLAIN). The
+    // statement is not run. Blocks and the like have no plan: empty.
+    static QStringList plan(const QSqlDatabase &db, const QString &statement, const Params &params = {});
+
     // Reads the catalogue again (schemas, stored routines, session tables) and
     // drops the cached translations. execute() does this by itself when the
     // database schema changes; call it after changing "SYS.ROUTINES" rows.

@@ -351,6 +351,161 @@ struct ScopeEntry {
     QHash<QString, ColumnKind> columns;
 };
 
+// ------------------------------------------------- memoisation
+//
+// What a scalar subquery depends on besides its own tables: the columns it
+// names through a qualifier that none of its FROM sources (at any depth)
+// binds. SQLite resolves names without regard to case, and so does this.
+// False when that cannot be told for sure: an unqualified column (it may
+// belong to an outer source), an outer column inside an aggregate (the
+// aggregate then belongs to the outer query), a compound query's ORDER BY.
+
+// Whether an expression holds a query (what makes a function worth remembering).
+bool readsTables(const ExprP &e)
+{
+    if (!e)
+        return false;
+    if (e->sub)
+        return true;
+    for (const ExprP &a : e->args)
+        if (readsTables(a))
+            return true;
+    return false;
+}
+
+class OuterColumns {
+public:
+    explicit OuterColumns(const Catalogue &cat) : m_cat(cat) {}
+
+    bool select(const Select &s)
+    {
+        for (const WithItem &w : s.with)
+            if (!select(*w.select))
+                return false;
+        if (s.cores.size() > 1 && !s.orderBy.isEmpty())
+            return false;
+        for (const SelectCore &c : s.cores) {
+            if (c.paren) {
+                if (!select(*c.paren))
+                    return false;
+                continue;
+            }
+            QStringList names;
+            for (const FromItem &f : c.from) {
+                // An inline view sees the enclosing queries, never its siblings.
+                if (!source(f.first, names))
+                    return false;
+                for (const JoinStep &j : f.joins)
+                    if (!source(j.source, names))
+                        return false;
+            }
+            m_bound << names;
+            bool ok = true;
+            for (const SelectItem &i : c.items)
+                ok = ok && expr(i.expr, false);
+            for (const FromItem &f : c.from)
+                for (const JoinStep &j : f.joins)
+                    ok = ok && expr(j.on, false);
+            ok = ok && expr(c.where, false) && expr(c.having, false);
+            for (const ExprP &g : c.groupBy)
+                ok = ok && expr(g, false);
+            if (ok && s.cores.size() == 1)
+                for (const OrderItem &o : s.orderBy)
+                    ok = ok && expr(o.expr, false);
+            m_bound.removeLast();
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+    // A routine's body: nothing of the caller's may be named in it.
+    bool selfContained(const ExprP &body)
+    {
+        return expr(body, false) && columns.isEmpty();
+    }
+
+    QList<Name> columns; // the outer columns, each once
+
+private:
+    bool source(const FromSource &f, QStringList &names)
+    {
+        if (f.sub && !select(*f.sub))
+            return false;
+        names << (!f.alias.isEmpty() ? f.alias : f.sub ? QString() : f.table.parts.last());
+        return true;
+    }
+
+    bool bound(const QString &qualifier) const
+    {
+        for (const QStringList &names : m_bound)
+            for (const QString &n : names)
+                if (n.compare(qualifier, Qt::CaseInsensitive) == 0)
+                    return true;
+        return false;
+    }
+
+    bool expr(const ExprP &e, bool inAggregate)
+    {
+        if (!e)
+            return true;
+        switch (e->kind) {
+        case Expr::Column: {
+            if (m_cat.routines.contains(e->name.joined()))
+                return true; // a function without arguments: its body stands alone
+            QStringList parts = e->name.parts;
+            if (parts.size() == 1) {
+                const QString &p = parts.first();
+                return !e->name.quoted.value(0)
+                       && (p == QLatin1String("SYSDATE") || p == QLatin1String("SYSTIMESTAMP")
+                           || p == QLatin1String("CURRENT_DATE") || p == QLatin1String("USER"));
+            }
+            if (parts.size() == 3 && m_cat.schemas.contains(parts[0]))
+                parts.removeFirst(); // SCHEMA.OBJECT.COLUMN
+            if (parts.size() != 2)
+                return false;
+            if (bound(parts[0]))
+                return true;
+            if (inAggregate)
+                return false;
+            for (const Name &n : columns)
+                if (n.joined().compare(e->name.joined(), Qt::CaseInsensitive) == 0)
+                    return true;
+            columns << e->name;
+            return true;
+        }
+        case Expr::Subquery:
+        case Expr::Exists:
+        case Expr::InSelect:
+            for (const ExprP &a : e->args)
+                if (!expr(a, inAggregate))
+                    return false;
+            return select(*e->sub);
+        case Expr::Func: {
+            const bool aggregate = isAggregateCall(e);
+            for (const ExprP &a : e->args)
+                if (!expr(a, inAggregate || aggregate))
+                    return false;
+            for (const ExprP &a : e->partitionBy)
+                if (!expr(a, inAggregate))
+                    return false;
+            for (const OrderItem &o : e->overOrder)
+                if (!expr(o.expr, inAggregate))
+                    return false;
+            return true;
+        }
+        default:
+            for (const ExprP &a : e->args)
+                if (!expr(a, inAggregate))
+                    return false;
+            return true;
+        }
+    }
+
+    const Catalogue &m_cat;
+    QList<QStringList> m_bound;
+};
+
 class Emitter {
 public:
     Emitter(const Catalogue &c, Target target) : m_cat(c), m_pg(target == Target::PostgreSQL) {}
@@ -393,6 +548,15 @@ private:
     QString function(const Expr &e);
     QString callRoutine(const Routine &r, const QList<ExprP> &args);
     QString scalarSubquery(const Select &s);
+    QString scalarSubqueryText(const Select &s);
+    QString memoised(const QString &value, const QStringList &keys);
+    bool outerColumns(const Select &s, QList<Name> &out) const;
+
+public:
+    bool memo = false; // memoise subqueries and function calls (queries on SQLite)
+
+private:
+    int m_memoSites = 0;
     QString exprList(const QList<ExprP> &list)
     {
         QStringList out;
@@ -848,9 +1012,62 @@ QString Emitter::core(const SelectCore &c)
                         deps[target].insert(d);
                 }
             }
+            // An inner source that a WHERE condition ties to an optional one
+            // (ES.UF = NVL(CI.UF, N.UF) with CI outer-joined) goes after it:
+            // SQLite never moves a LEFT JOIN's right side before a source
+            // written ahead of it, so placed first the inner source could
+            // only be read whole for every row, never looked up. Moving it
+            // changes no result: the LEFT JOIN's ON does not see it (else
+            // the optional source depends on it, and it stays in front),
+            // and the condition still filters the joined rows in WHERE.
+            // The server plans for itself: its text is left as written.
+            QList<QSet<int>> after(n);
+            if (!m_pg) {
+                for (const ExprP &cj : rest) {
+                    QSet<QString> marked, plain;
+                    bool unqualified = false;
+                    collectRefs(cj, marked, plain, unqualified);
+                    QSet<int> sources;
+                    for (const QString &p : plain)
+                        if (const int d = indexOf(p); d >= 0)
+                            sources.insert(d);
+                    for (int i : sources)
+                        if (onConds[i].isEmpty())
+                            for (int d : sources)
+                                if (!onConds[d].isEmpty())
+                                    after[i].insert(d);
+                }
+                // An optional source that depends on the inner one, directly
+                // or through others, keeps it in front.
+                auto reaches = [&](int from, int target) {
+                    QList<int> todo{from};
+                    QSet<int> seen;
+                    while (!todo.isEmpty()) {
+                        const int k = todo.takeLast();
+                        if (k == target)
+                            return true;
+                        if (seen.contains(k))
+                            continue;
+                        seen.insert(k);
+                        for (int d : deps[k])
+                            todo << d;
+                    }
+                    return false;
+                };
+                for (int i = 0; i < n; ++i)
+                    for (auto it = after[i].begin(); it != after[i].end();)
+                        it = reaches(*it, i) ? after[i].erase(it) : std::next(it);
+            }
             QList<int> order;
             QList<bool> placed(n, false);
             for (int i = 0; i < n; ++i) {
+                if (onConds[i].isEmpty() && after[i].isEmpty()) {
+                    order << i;
+                    placed[i] = true;
+                }
+            }
+            // The first source is never optional.
+            for (int i = 0; i < n && order.isEmpty(); ++i) {
                 if (onConds[i].isEmpty()) {
                     order << i;
                     placed[i] = true;
@@ -865,10 +1082,23 @@ QString Emitter::core(const SelectCore &c)
                     bool ready = true;
                     for (int d : deps[i])
                         ready = ready && placed[d];
+                    for (int d : after[i])
+                        ready = ready && placed[d];
                     if (ready) {
                         order << i;
                         placed[i] = true;
                         progress = true;
+                    }
+                }
+                if (!progress) {
+                    // An inner source waits for an optional one that waits
+                    // for it: it goes in now, ahead of that one (as written).
+                    for (int i = 0; i < n && !progress; ++i) {
+                        if (!placed[i] && onConds[i].isEmpty()) {
+                            order << i;
+                            placed[i] = true;
+                            progress = true;
+                        }
                     }
                 }
             }
@@ -961,14 +1191,29 @@ QString Emitter::callRoutine(const Routine &r, const QList<ExprP> &args)
     if (m_depth > 16)
         fail(QStringLiteral("ORA-06553: recursive call of '%1'").arg(r.name));
     QHash<QString, QString> subst;
-    for (int i = 0; i < args.size(); ++i)
-        subst.insert(r.params[i], u'(' + expr(args[i]) + u')');
+    QStringList keys;
+    for (int i = 0; i < args.size(); ++i) {
+        keys << u'(' + expr(args[i]) + u')';
+        subst.insert(r.params[i], keys.last());
+    }
     m_substitutions << subst;
     ++m_depth;
-    const QString body = expr(r.parsedBody);
+    const QString body = u'(' + expr(r.parsedBody) + u')';
     --m_depth;
     m_substitutions.removeLast();
-    return u'(' + body + u')';
+    // A function that reads tables depends on its arguments alone: with a
+    // column among them, one evaluation per distinct argument list.
+    if (memo && !args.isEmpty() && readsTables(r.parsedBody) && OuterColumns(m_cat).selfContained(r.parsedBody)) {
+        OuterColumns inArgs(m_cat);
+        bool varies = false;
+        for (const ExprP &a : args) {
+            // Not analysable (unqualified): a column all the same.
+            varies = !inArgs.selfContained(a) || varies;
+        }
+        if (varies)
+            return memoised(body, keys);
+    }
+    return body;
 }
 
 QString Emitter::function(const Expr &e)
@@ -1039,7 +1284,43 @@ QString Emitter::function(const Expr &e)
     return out;
 }
 
+QString Emitter::memoised(const QString &value, const QStringList &keys)
+{
+    // CASE evaluates the subquery only when no earlier row of this run had
+    // the same keys. Each marker of the run stands once in the text.
+    const QString site = QString::number(++m_memoSites);
+    const QString keyList = keys.join(QLatin1String(", "));
+    return QLatin1String("CASE WHEN k_memo_has(") + param(kMemoRun) + QLatin1String(", ") + site + QLatin1String(", ")
+           + keyList + QLatin1String(") THEN k_memo_get(") + param(kMemoRun) + QLatin1String(", ") + site
+           + QLatin1String(", ") + keyList + QLatin1String(") ELSE k_memo_put(") + param(kMemoRun)
+           + QLatin1String(", ") + site + QLatin1String(", ") + value + QLatin1String(", ") + keyList
+           + QLatin1String(") END");
+}
+
+bool Emitter::outerColumns(const Select &s, QList<Name> &out) const
+{
+    OuterColumns oc(m_cat);
+    if (!oc.select(s))
+        return false;
+    out = oc.columns;
+    return true;
+}
+
 QString Emitter::scalarSubquery(const Select &s)
+{
+    QList<Name> outer;
+    // Inside an inlined function the subquery depends on the arguments too:
+    // the call is memoised as a whole instead.
+    if (!memo || !m_substitutions.isEmpty() || !outerColumns(s, outer) || outer.isEmpty())
+        return scalarSubqueryText(s);
+    const QString value = scalarSubqueryText(s);
+    QStringList keys;
+    for (const Name &n : outer)
+        keys << column(n);
+    return memoised(value, keys);
+}
+
+QString Emitter::scalarSubqueryText(const Select &s)
 {
     if (m_pg) // the server refuses a second row by itself
         return u'(' + select(s) + u')';
@@ -1307,6 +1588,8 @@ Translation translate(const Catalogue &catalogue, const QString &text, Target ta
     if (t.kind == Statement::Query || t.kind == Statement::Insert || t.kind == Statement::Update
         || t.kind == Statement::Delete) {
         Emitter em(catalogue, target);
+        // Only a query: DML may change what its own subqueries read.
+        em.memo = target == Target::SQLite && t.kind == Statement::Query;
         t.sql = em.statement(t.statement);
         t.params = em.params;
         renumberMarkers(t.sql, t.params);

@@ -21,6 +21,14 @@
 //   ascending, first when descending);
 // - a scalar subquery that may return several rows is wrapped into the
 //   aggregate k_single, which fails with ORA-01427 on a second row;
+// - memoised per statement (queries only): a correlated scalar subquery, and a
+//   call of a stored function with a column among its arguments, is evaluated
+//   once per distinct value of what it depends on (the outer columns it
+//   names; the arguments) while the statement runs, through k_memo_has,
+//   k_memo_get and k_memo_put (oracleengine.cpp), keyed by the statement's
+//   run (the hidden parameter kMemoRun) and the place in the text. A subquery
+//   whose dependence cannot be told for sure (an unqualified column, an outer
+//   column inside an aggregate) is left as it is;
 // - parameters :NAME become numbered markers ?N, one per occurrence; the
 //   statement's parameter list names the value of each, so one name is one value;
 // - implicit conversion: a bind parameter compared with a column declared as a
@@ -73,6 +81,11 @@ struct Catalogue {
     }
     mutable QHash<QString, ColumnList> columnCache;
 };
+
+// The hidden parameter that tells one run of a statement from another: the
+// engine binds a new number for every run (no parameter of the dialect can
+// have this name).
+inline const QString kMemoRun = QStringLiteral("#RUN");
 
 struct Translation {
     Statement::Kind kind = Statement::Query;

@@ -38,7 +38,13 @@ const char *const kSchema[] = {
          'DELETE KARVO.SESSAO_ESTADO WHERE NOME = ''EMPRESA''; INSERT INTO KARVO.SESSAO_ESTADO (NOME, NUMERO) VALUES (''EMPRESA'', :EMPRESA)'),
         ('KARVO.SET_NLS_PARAMETERS', 'PROCEDURE', '', 'NULL'),
         ('KARVO.PKG_ERRO.MENSAGEM_ERRO', 'FUNCTION', 'TEXTO', '''Erro: '' || :TEXTO'),
-        ('KARVO_MAT.DOBRO', 'FUNCTION', 'N', ':N * 2'))",
+        ('KARVO_MAT.DOBRO', 'FUNCTION', 'N', ':N * 2'),
+        ('KARVO_MAT.UF_PROPRIEDADE', 'FUNCTION', 'ID',
+         '(SELECT MAX(PR.UF) FROM KARVO_COOP.PROPRIEDADE_RURAL PR WHERE PR.ID = :ID)'),
+        ('KARVO_MAT.PROPRIEDADES', 'FUNCTION', 'ID',
+         '(SELECT COUNT(*) FROM KARVO_COOP.PROPRIEDADE_RURAL PR WHERE PR.ID = :ID OR :ID IS NULL)'),
+        ('KARVO_MAT.CIDADE_CEP', 'FUNCTION', 'CEP',
+         '(SELECT MAX(C.CIDADE) FROM KARVO_FIN.CEP C WHERE C.CEP = :CEP)'))",
     R"(CREATE TABLE "KARVO_FIS.EMPRESA"(CODIGO_EMPRESA INTEGER PRIMARY KEY, RAZAO_SOCIAL TEXT, UF TEXT))",
     R"(INSERT INTO "KARVO_FIS.EMPRESA" VALUES (1, 'Ação Ltda', 'SP'), (2, 'Beta', 'MG'), (7, 'Casa da Ação', 'RS'))",
     R"(CREATE TABLE "KARVO.EMPRESAS_PERMITIDAS"(CODIGO_EMPRESA INTEGER))",
@@ -511,6 +517,9 @@ private slots:
             "(SELECT PR.UF FROM KARVO_COOP.PROPRIEDADE_RURAL PR WHERE PR.ID = N.PROP"
             " UNION SELECT PR.UF FROM KARVO_FIN.VENDA_NOTA VN, KARVO_COOP.PROPRIEDADE_RURAL PR"
             " WHERE VN.NOTA = N.SEQ AND PR.ID = VN.PROP)");
+        // Remembered per note, and refused all the same.
+        QVERIFY(OracleEngine::translate(m_db, QStringLiteral("SELECT %1 FROM KARVO_FIS.NOTA N").arg(state))
+                    .contains(QLatin1String("k_memo_has")));
         QCOMPARE(rows(QStringLiteral("SELECT N.SEQ, NVL(%1, N.UF) FROM KARVO_FIS.NOTA N WHERE N.SEQ <> 2 ORDER BY 1")
                           .arg(state)),
                  QStringLiteral("1|SP;3|RS;4|GO"));
@@ -523,6 +532,124 @@ private slots:
                 QCOMPARE(e.message(), QStringLiteral("ORA-01427: single-row subquery returns more than one row"));
             }
         }
+    }
+
+    // Comma-joined sources with (+) marks: an inner source that a WHERE
+    // condition ties to an optional one is written after it (so that it can be
+    // looked up per row instead of read whole), unless an optional source
+    // depends on it in turn; the rows are the host's either way.
+    void joinOrder_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        const QString chain = QStringLiteral(
+            " KARVO_FIS.EMPRESA E, KARVO_FIS.NOTA N, KARVO_PEC.PROPRIEDADE P, KARVO_FIN.CEP CEP, KARVO_FIN.CIDADE CI"
+            " WHERE N.PROP = P.ID(+) AND P.CEP = CEP.CEP(+) AND CEP.CIDADE = CI.ID(+) AND NVL(CI.UF, N.UF) = E.UF");
+        QTest::newRow("inner source tied to the end of an optional chain")
+            << QStringLiteral("SELECT N.SEQ, E.CODIGO_EMPRESA FROM") + chain + QStringLiteral(" ORDER BY 1")
+            << "1|1;3|7";
+        QTest::newRow("an optional source depending on the moved inner source")
+            << QStringLiteral("SELECT N.SEQ, E.CODIGO_EMPRESA, CP.LIVRO_FISCAL FROM KARVO_VEN.CATEGORIA CP,") + chain
+                   + QStringLiteral(" AND E.CODIGO_EMPRESA = CP.SEQ(+) ORDER BY 1")
+            << "1|1|1;3|7|NULL";
+        // E waits for CP, CP depends on E: E stays ahead of CP.
+        QTest::newRow("inner source and optional source waiting for each other")
+            << "SELECT N.SEQ, E.CODIGO_EMPRESA, NVL(CP.LIVRO_FISCAL, -1)"
+               " FROM KARVO_FIS.NOTA N, KARVO_VEN.CATEGORIA CP, KARVO_FIS.EMPRESA E"
+               " WHERE CP.SEQ(+) = E.CODIGO_EMPRESA AND N.CAT = NVL(CP.SEQ, E.CODIGO_EMPRESA) ORDER BY 1, 2"
+            << "1|1|1;2|2|0;4|1|1";
+        // Every inner source waits for the optional one: the first still leads.
+        QTest::newRow("only inner source tied to the optional one")
+            << "SELECT N.SEQ FROM KARVO_FIS.NOTA N, KARVO_VEN.CATEGORIA CP"
+               " WHERE CP.LIVRO_FISCAL(+) = 1 AND N.CAT = NVL(CP.SEQ, 0) ORDER BY 1"
+            << "1;4";
+    }
+
+    void joinOrder()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QCOMPARE(rows(sql), expected);
+        if (QByteArray(QTest::currentDataTag()).startsWith("inner source tied")) {
+            const QString text = OracleEngine::translate(m_db, sql);
+            QVERIFY2(text.indexOf(QLatin1String("\"KARVO_FIS.EMPRESA\""))
+                         > text.indexOf(QLatin1String("LEFT JOIN \"KARVO_FIN.CIDADE\"")),
+                     qPrintable(text));
+        }
+    }
+
+    // A function that reads tables, and a correlated scalar subquery, are
+    // evaluated once per distinct argument (outer column) within one run of a
+    // query. Remembered values must be the ones evaluated each time: NULL
+    // arguments and results, repeated arguments, a text and a number that
+    // compare differently, the next run after the data changed, and two runs
+    // of one text with different parameters fetched in turns.
+    void memoisedCalls()
+    {
+        const QString repeated = QStringLiteral(
+            "SELECT X.P, KARVO_MAT.UF_PROPRIEDADE(X.P), KARVO_MAT.PROPRIEDADES(X.P)"
+            " FROM (SELECT N.PROP P, N.SEQ S FROM KARVO_FIS.NOTA N"
+            " UNION ALL SELECT N.PROP, N.SEQ + 10 FROM KARVO_FIS.NOTA N) X ORDER BY X.S");
+        QVERIFY(OracleEngine::translate(m_db, repeated).contains(QLatin1String("k_memo_has")));
+        QCOMPARE(rows(repeated), QStringLiteral("10|SP|1;20|SP|1;NULL|NULL|3;30|NULL|0;"
+                                                "10|SP|1;20|SP|1;NULL|NULL|3;30|NULL|0"));
+
+        // Against the same calls in DML, which is never memoised: '01000'
+        // finds its city, the number 1000 compares as text '1000' and does not.
+        const QString values = QStringLiteral(
+            " FROM (SELECT '01000' K, 1 O FROM DUAL UNION ALL SELECT 1000, 2 FROM DUAL"
+            " UNION ALL SELECT '01000', 3 FROM DUAL UNION ALL SELECT 1000, 4 FROM DUAL) V");
+        const QString keys = QStringLiteral("SELECT V.O, KARVO_MAT.CIDADE_CEP(V.K)") + values + QStringLiteral(" ORDER BY 1");
+        QVERIFY(OracleEngine::translate(m_db, keys).contains(QLatin1String("k_memo_has")));
+        OracleEngine::execute(m_db, QStringLiteral("DELETE KARVO.CLAUSULA_IN WHERE CHAVE = 8"));
+        OracleEngine::execute(m_db, QStringLiteral("INSERT INTO KARVO.CLAUSULA_IN (CHAVE, NUMERO, CARACTER)"
+                                                   " SELECT 8, V.O, KARVO_MAT.CIDADE_CEP(V.K)")
+                                        + values);
+        QCOMPARE(rows(keys), rows(QStringLiteral("SELECT NUMERO, CARACTER FROM KARVO.CLAUSULA_IN WHERE CHAVE = 8 ORDER BY 1")));
+        QCOMPARE(rows(keys), QStringLiteral("1|100;2|NULL;3|100;4|NULL"));
+
+        // The next run reads the data as it is then.
+        const QString state = QStringLiteral(
+            "SELECT N.SEQ, (SELECT MAX(PR.UF) FROM KARVO_COOP.PROPRIEDADE_RURAL PR WHERE PR.ID = N.PROP + :D)"
+            " FROM KARVO_FIS.NOTA N");
+        QVERIFY(OracleEngine::translate(m_db, state).contains(QLatin1String("k_memo_has")));
+        QCOMPARE(rows(state + QStringLiteral(" ORDER BY 1"), {{QStringLiteral("D"), 0}}),
+                 QStringLiteral("1|SP;2|SP;3|NULL;4|NULL"));
+        OracleEngine::execute(m_db, QStringLiteral("UPDATE KARVO_COOP.PROPRIEDADE_RURAL SET UF = 'PR' WHERE ID = 10"));
+        const QString afterUpdate = rows(state + QStringLiteral(" ORDER BY 1"), {{QStringLiteral("D"), 0}});
+        OracleEngine::execute(m_db, QStringLiteral("UPDATE KARVO_COOP.PROPRIEDADE_RURAL SET UF = 'SP' WHERE ID = 10"));
+        QCOMPARE(afterUpdate, QStringLiteral("1|PR;2|SP;3|NULL;4|NULL"));
+
+        // Two runs fetched in turns, the parameter outside the key.
+        QSqlQuery plus0 = OracleEngine::execute(m_db, state, {{QStringLiteral("D"), 0}});
+        QSqlQuery plus1 = OracleEngine::execute(m_db, state, {{QStringLiteral("D"), 1}});
+        QStringList turns;
+        while (plus0.next() && plus1.next())
+            turns << plus0.value(1).toString() + u'/' + plus1.value(1).toString();
+        OracleEngine::checkFetch(plus0);
+        OracleEngine::checkFetch(plus1);
+        QCOMPARE(turns.join(u';'), QStringLiteral("SP/;SP/MG;/;/"));
+    }
+
+    // The translation and SQLite's plan for it, as an indented tree.
+    void plan()
+    {
+        const QString sql = QStringLiteral(
+            "SELECT N.SEQ, (SELECT MAX(PR.UF) FROM KARVO_COOP.PROPRIEDADE_RURAL PR WHERE PR.ID = N.PROP)"
+            " FROM KARVO_FIS.NOTA N WHERE N.SEQ = :SEQ");
+        const QStringList lines = OracleEngine::plan(m_db, sql, {{QStringLiteral("SEQ"), 1}});
+        QVERIFY2(lines.size() > 3, qPrintable(lines.join(u'\n')));
+        QCOMPARE(lines[0], OracleEngine::translate(m_db, sql));
+        QCOMPARE(lines[1], QString());
+        const QRegularExpression step(QStringLiteral("^(  )*- \\S"));
+        for (const QString &line : lines.mid(2))
+            QVERIFY2(step.match(line).hasMatch(), qPrintable(line));
+        QVERIFY2(lines.mid(2).filter(QRegularExpression(QStringLiteral("^- SCAN N\\b"))).size() == 1,
+                 qPrintable(lines.join(u'\n')));
+        // The correlated subquery's steps stand under it.
+        QVERIFY2(!lines.mid(2).filter(QRegularExpression(QStringLiteral("^  +- (SCAN|SEARCH) PR\\b"))).isEmpty(),
+                 qPrintable(lines.join(u'\n')));
+        QVERIFY(OracleEngine::plan(m_db, QStringLiteral("BEGIN NULL; END;")).isEmpty());
     }
 
     void blocksAndRoutines()
