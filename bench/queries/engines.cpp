@@ -92,6 +92,17 @@ QSqlQuery serverRun(const QSqlDatabase &db, const QString &sql)
 
 const char *const kLineTables[] = {"KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS", "KARVO_FIS.NOTA_SAIDA_ITEM_ICMS"};
 
+// The counts of the two line tables on an open connection, space-separated.
+QString lineCounts(const QSqlDatabase &db)
+{
+    QString counts;
+    for (const char *t : kLineTables) {
+        QSqlQuery q = serverRun(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(t)));
+        counts += (q.next() ? q.value(0).toString() : QStringLiteral("?")) + QLatin1Char(' ');
+    }
+    return counts.trimmed();
+}
+
 // The note lines of the two line tables of a database file.
 QString fileLineCounts(const QString &path)
 {
@@ -103,10 +114,7 @@ QString fileLineCounts(const QString &path)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open())
             throw karvo::EDatabaseError(db.lastError().text());
-        for (const char *t : kLineTables) {
-            QSqlQuery q = serverRun(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(t)));
-            counts += (q.next() ? q.value(0).toString() : QStringLiteral("?")) + QLatin1Char(' ');
-        }
+        counts = lineCounts(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -124,10 +132,7 @@ QString serverLineCounts(const QString &address)
                                                        "AND pg_catalog.pg_table_is_visible(oid)"))
                               .next();
         if (host)
-            for (const char *t : kLineTables) {
-                QSqlQuery q = serverRun(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(t)));
-                counts += (q.next() ? q.value(0).toString() : QStringLiteral("?")) + QLatin1Char(' ');
-            }
+            counts = lineCounts(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
