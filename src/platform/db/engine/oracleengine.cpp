@@ -84,6 +84,10 @@ public:
         r->second.values.insert_or_assign(std::move(key), std::move(copy));
     }
 
+    // The site and each key by type and bytes: 1 and 1.0 and '1' are three
+    // keys (a miss at worst, never a wrong hit).
+    static void keyOf(int site, int argc, sqlite3_value **argv, std::string &key);
+
 private:
     static constexpr std::size_t kRuns = 8;
     static constexpr std::size_t kValuesPerRun = 4u << 20;
@@ -95,43 +99,41 @@ private:
         std::unordered_map<std::string, Value> values;
     };
 
-    // The site and each key by type and bytes: 1 and 1.0 and '1' are three
-    // keys (a miss at worst, never a wrong hit).
-    static void keyOf(int site, int argc, sqlite3_value **argv, std::string &key)
-    {
-        key.assign(reinterpret_cast<const char *>(&site), sizeof site);
-        for (int i = 2; i < argc; ++i) {
-            const int type = sqlite3_value_type(argv[i]);
-            key += char(type);
-            switch (type) {
-            case SQLITE_INTEGER: {
-                const sqlite3_int64 v = sqlite3_value_int64(argv[i]);
-                key.append(reinterpret_cast<const char *>(&v), sizeof v);
-                break;
-            }
-            case SQLITE_FLOAT: {
-                const double v = sqlite3_value_double(argv[i]);
-                key.append(reinterpret_cast<const char *>(&v), sizeof v);
-                break;
-            }
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void *p = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(argv[i]))
-                                                    : sqlite3_value_blob(argv[i]);
-                const int n = sqlite3_value_bytes(argv[i]);
-                key.append(reinterpret_cast<const char *>(&n), sizeof n);
-                if (p)
-                    key.append(static_cast<const char *>(p), std::size_t(n));
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    }
-
     std::map<sqlite3_int64, Run> m_runs;
 };
+
+void MemoStore::keyOf(int site, int argc, sqlite3_value **argv, std::string &key)
+{
+    key.assign(reinterpret_cast<const char *>(&site), sizeof site);
+    for (int i = 2; i < argc; ++i) {
+        const int type = sqlite3_value_type(argv[i]);
+        key += char(type);
+        switch (type) {
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 v = sqlite3_value_int64(argv[i]);
+            key.append(reinterpret_cast<const char *>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_value_double(argv[i]);
+            key.append(reinterpret_cast<const char *>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void *p = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(argv[i]))
+                                                : sqlite3_value_blob(argv[i]);
+            const int n = sqlite3_value_bytes(argv[i]);
+            key.append(reinterpret_cast<const char *>(&n), sizeof n);
+            if (p)
+                key.append(static_cast<const char *>(p), std::size_t(n));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
 
 struct ConnectionState : EngineSession {
     ConnectionState() : EngineSession(Target::SQLite) {}
@@ -343,7 +345,7 @@ void memoPut(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     keyed.erase(keyed.begin() + 2);
     std::string key;
     const sqlite3_int64 run = sqlite3_value_int64(argv[0]);
-    s->memo.find(run, sqlite3_value_int(argv[1]), argc - 1, keyed.data(), key);
+    MemoStore::keyOf(sqlite3_value_int(argv[1]), argc - 1, keyed.data(), key);
     s->memo.store(run, std::move(key), argv[2]);
     sqlite3_result_value(ctx, argv[2]);
 }
