@@ -557,6 +557,7 @@ public:
 
 private:
     int m_memoSites = 0;
+    QHash<QString, int> m_sharedMemoSites; // value and keys -> the site that evaluates them
     QString exprList(const QList<ExprP> &list)
     {
         QStringList out;
@@ -1288,8 +1289,22 @@ QString Emitter::memoised(const QString &value, const QStringList &keys)
 {
     // CASE evaluates the subquery only when no earlier row of this run had
     // the same keys. Each marker of the run stands once in the text.
-    const QString site = QString::number(++m_memoSites);
     const QString keyList = keys.join(QLatin1String(", "));
+    // The same value with the same keys in another place of the statement (a
+    // branch of a UNION, a second aggregate over it) is the same value, so the
+    // places share a site and the later ones find what the first evaluated.
+    // Not where a WITH query is in force: its name could stand for another
+    // query in another place.
+    int number = 0;
+    if (std::all_of(m_withNames.cbegin(), m_withNames.cend(), [](const QSet<QString> &w) { return w.isEmpty(); })) {
+        int &shared = m_sharedMemoSites[value + u'\n' + keyList];
+        if (shared == 0)
+            shared = ++m_memoSites;
+        number = shared;
+    } else {
+        number = ++m_memoSites;
+    }
+    const QString site = QString::number(number);
     return QLatin1String("CASE WHEN k_memo_has(") + param(kMemoRun) + QLatin1String(", ") + site + QLatin1String(", ")
            + keyList + QLatin1String(") THEN k_memo_get(") + param(kMemoRun) + QLatin1String(", ") + site
            + QLatin1String(", ") + keyList + QLatin1String(") ELSE k_memo_put(") + param(kMemoRun)

@@ -26,7 +26,8 @@
 //   once per distinct value of what it depends on (the outer columns it
 //   names; the arguments) while the statement runs, through k_memo_has,
 //   k_memo_get and k_memo_put (oracleengine.cpp), keyed by the statement's
-//   run (the hidden parameter kMemoRun) and the place in the text. A subquery
+//   run (the hidden parameter kMemoRun) and the place in the text (places with
+//   the same text and keys share one, outside WITH queries). A subquery
 //   whose dependence cannot be told for sure (an unqualified column, an outer
 //   column inside an aggregate) is left as it is;
 // - parameters :NAME become numbered markers ?N, one per occurrence; the

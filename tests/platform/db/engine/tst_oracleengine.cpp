@@ -594,6 +594,22 @@ private slots:
         QCOMPARE(rows(repeated), QStringLiteral("10|SP|1;20|SP|1;NULL|NULL|3;30|NULL|0;"
                                                 "10|SP|1;20|SP|1;NULL|NULL|3;30|NULL|0"));
 
+        // The same call in two branches, and the same subquery under two
+        // WITH queries of one name that mean different things.
+        QCOMPARE(rows(QStringLiteral("SELECT N.SEQ, KARVO_MAT.UF_PROPRIEDADE(N.PROP) FROM KARVO_FIS.NOTA N"
+                                     " UNION ALL SELECT N.SEQ + 10, KARVO_MAT.UF_PROPRIEDADE(N.PROP + 1)"
+                                     " FROM KARVO_FIS.NOTA N UNION ALL SELECT N.SEQ + 20, KARVO_MAT.UF_PROPRIEDADE(N.PROP)"
+                                     " FROM KARVO_FIS.NOTA N ORDER BY 1")),
+                 QStringLiteral("1|SP;2|SP;3|NULL;4|NULL;11|NULL;12|MG;13|NULL;14|NULL;21|SP;22|SP;23|NULL;24|NULL"));
+        const QString lookup = QStringLiteral(
+            "SELECT N.SEQ + %1 S, (SELECT MAX(P.UF) FROM P WHERE P.ID = N.PROP) U FROM KARVO_FIS.NOTA N");
+        const QString shadowed =
+            QStringLiteral("SELECT * FROM (WITH P AS (SELECT PR.ID, PR.UF FROM KARVO_COOP.PROPRIEDADE_RURAL PR) %1)"
+                           " UNION ALL SELECT * FROM (WITH P AS (SELECT PR.ID, 'XX' UF"
+                           " FROM KARVO_COOP.PROPRIEDADE_RURAL PR) %2) ORDER BY 1")
+                .arg(lookup.arg(0), lookup.arg(10));
+        QCOMPARE(rows(shadowed), QStringLiteral("1|SP;2|SP;3|NULL;4|NULL;11|XX;12|XX;13|NULL;14|NULL"));
+
         // Against the same calls in DML, which is never memoised: '01000'
         // finds its city, the number 1000 compares as text '1000' and does not.
         const QString values = QStringLiteral(
