@@ -14,7 +14,8 @@
 // (--csv) that --compare sets next to another run's.
 //
 // With --engines every case runs on SQLite and on PostgreSQL over the same
-// data instead (engines.cpp).
+// data instead (engines.cpp); with --steps the queries that have a step ladder
+// are timed piece by piece (steps.cpp).
 //
 // Not a test: run it by hand or through scripts/bench.
 
@@ -78,6 +79,8 @@ const char *const kUsage = R"(usage: bench_queries [options]
   --engines          every case on SQLite and on PostgreSQL (a throw-away cluster, or --server)
   --server ADDRESS   with --engines: a PostgreSQL database (postgresql://...) to copy the demo to
   --recopy           with --server: copy even when the database holds the demo already
+  --steps            where the time goes: the by-state general queries and their yardsticks cut into
+                     cumulative steps (lines and joins, filters, EXISTS, each grouping), each timed
   --list             list the cases and stop
   --compare A B      set two CSV files of this bench side by side and stop
 )";
@@ -105,18 +108,6 @@ Scan scan(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &
 Scan viewScan(const QSqlDatabase &db, const QString &view, int runs)
 {
     return scan(db, QStringLiteral("SELECT COUNT(*), SUM(VALOR_CONTABIL) FROM %1").arg(view), {}, runs);
-}
-
-// The yardstick's parameters: the days as the database stores them.
-karvo::sql::Params yardstickParams(const QueryCase &c, const Scope &scope)
-{
-    karvo::sql::Params p;
-    p.insert(QStringLiteral("DATA_INICIAL"), querycases::dayText(scope.from));
-    p.insert(QStringLiteral("DATA_FINAL"), querycases::dayText(scope.to));
-    p.insert(QStringLiteral("DATA_FINAL_SEGUINTE"), querycases::dayText(scope.to.addDays(1)));
-    for (auto it = c.fixed.cbegin(); it != c.fixed.cend(); ++it)
-        p.insert(it.key(), it.value());
-    return p;
 }
 
 QString ratio(double a, double b)
@@ -394,6 +385,8 @@ int main(int argc, char **argv)
             o.server = value();
         else if (a == QLatin1String("--recopy"))
             o.recopy = true;
+        else if (a == QLatin1String("--steps"))
+            o.steps = true;
         else if (a == QLatin1String("--list"))
             list = true;
         else if (a == QLatin1String("--compare")) {
@@ -420,6 +413,8 @@ int main(int argc, char **argv)
             return 2;
         }
         const QString path = cachedDemoDatabase(o.lines, o.cacheDir);
+        if (o.steps)
+            return runSteps(o, path);
         return o.engines ? runEngines(o, path) : runSingleEngine(o, path);
     } catch (const karvo::Exception &e) {
         std::fprintf(stderr, "bench_queries: %s\n", qPrintable(e.message()));

@@ -25,6 +25,7 @@ struct Options {
     bool engines = false; // both engines
     QString server;       // a given PostgreSQL database instead of a throw-away cluster
     bool recopy = false;  // copy to the given server even when it holds the demo already
+    bool steps = false;   // time the step ladders instead (steps.cpp)
 };
 
 // The cases the options pick, in table order.
@@ -82,6 +83,18 @@ private:
     std::unique_ptr<QFile> m_file;
 };
 
+// The yardstick's parameters: the days as the database stores them.
+inline karvo::sql::Params yardstickParams(const querycases::QueryCase &c, const querycases::Scope &scope)
+{
+    karvo::sql::Params p;
+    p.insert(QStringLiteral("DATA_INICIAL"), querycases::dayText(scope.from));
+    p.insert(QStringLiteral("DATA_FINAL"), querycases::dayText(scope.to));
+    p.insert(QStringLiteral("DATA_FINAL_SEGUINTE"), querycases::dayText(scope.to.addDays(1)));
+    for (auto it = c.fixed.cbegin(); it != c.fixed.cend(); ++it)
+        p.insert(it.key(), it.value());
+    return p;
+}
+
 inline QString fixed(double v, int decimals = 1)
 {
     return QString::number(v, 'f', decimals);
@@ -94,5 +107,9 @@ void checkDeliberateFault(const QSqlDatabase &db, const std::vector<int> &grante
 
 // bench_queries --engines: every case on SQLite and on PostgreSQL (engines.cpp).
 int runEngines(const Options &o, const QString &path);
+
+// bench_queries --steps: the picked queries that have a step ladder, cut into
+// cumulative statements and timed step by step (steps.cpp).
+int runSteps(const Options &o, const QString &path);
 
 } // namespace benchqueries
