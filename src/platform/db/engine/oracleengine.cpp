@@ -376,6 +376,15 @@ ConnectionState &install(sqlite3 *h)
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr); // "x" is a name, never a string
     execRaw(h, "PRAGMA case_sensitive_like = ON");               // LIKE is case-sensitive in the dialect
     loadCatalogue(*s);
+    // A report reads a company's period of the note lines and probes the
+    // tax and category tables per line: with SQLite's default 2 MB of pages
+    // most probes went back to the operating system for a page it had just
+    // dropped. 64 MB, taken only as pages are read, keeps them (a third off a
+    // register's month in bench_queries). Not mmap: an I/O error on a mapped
+    // file ends the process instead of failing the statement. A file that is
+    // no database fails here too: left to the host database's own check,
+    // which says so in the session's words.
+    sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     return *s;
 }
 
