@@ -10,6 +10,8 @@
 #include "benchqueries.h"
 #include "querycases.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -95,6 +97,28 @@ QString enclosed(const QString &text, const QString &marker)
     return text.mid(open + 1, close - open - 1);
 }
 
+// The text inside the innermost parentheses around `marker`.
+QString enclosing(const QString &text, const QString &marker)
+{
+    const qsizetype at = indexOfMarker(text, marker);
+    std::vector<qsizetype> open;
+    for (qsizetype i = 0; i < at; ++i) {
+        const qsizetype skipped = skipQuoted(text, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (text[i] == QLatin1Char('('))
+            open.push_back(i);
+        else if (text[i] == QLatin1Char(')') && !open.empty())
+            open.pop_back();
+    }
+    if (open.empty())
+        markerGone(marker);
+    const auto [from, close] = parenthesis(text, open.back(), marker);
+    return text.mid(from + 1, close - from - 1);
+}
+
 // The text up to the parenthesis that closes the one `marker` opens, included.
 QString throughClose(const QString &text, const QString &marker)
 {
@@ -135,13 +159,17 @@ struct Ladder {
     QString caseId;
     QString title;
     std::vector<Step> engine;    // host dialect, through the engine
-    std::vector<Step> yardstick; // plain SQLite on the raw connection
-    bool aligned = false;        // step i of both reads the same lines (their counts must agree)
+    std::vector<Step> yardstick; // plain SQLite on the raw connection; a step labelled as one of
+                                 // the engine's reads the same lines (the counts must agree)
 };
 
-QString countsAndSums(const QStringList &columns)
+// "SELECT COUNT(*), COUNT(UF), SUM(...), ... FROM (": every column a level
+// gives read, so no piece of it is left unevaluated.
+QString countsAndSums(const QStringList &columns, bool withState = true)
 {
-    QStringList select{QStringLiteral("COUNT(*)"), QStringLiteral("COUNT(UF)")};
+    QStringList select{QStringLiteral("COUNT(*)")};
+    if (withState)
+        select << QStringLiteral("COUNT(UF)");
     for (const QString &c : columns)
         select << QStringLiteral("SUM(%1)").arg(c);
     return QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM (");
@@ -213,6 +241,48 @@ std::vector<Step> saidaGeralYardstickSteps(const QString &query)
     };
 }
 
+// The entries register, general: lines grouped on the rules' 9 keys (the ICMS
+// branch; the IPI branch is off), then per company and CFOP, then per CFOP.
+std::vector<Step> entradasGeralSteps(const QString &query, bool engine)
+{
+    const QString lineSelect = engine ? QStringLiteral("SELECT N.CODIGO_EMPRESA") : QStringLiteral("SELECT N.CODIGO_EMPRESA,");
+    const QString y = enclosing(query, lineSelect);
+    const QString z = enclosed(query, QStringLiteral("(SELECT Y.NATUREZA"));
+    const QString first = engine ? fromUpTo(y, lineSelect, QStringLiteral("UNION ALL")) : y;
+    const QString lines = fromUpTo(first, engine ? QStringLiteral("FROM KARVO_FIS.V_NOTA_ENTRADA_ICMS N")
+                                                 : QStringLiteral("FROM \"KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS\" N"),
+                                   QStringLiteral("GROUP BY"));
+    const QStringList ruleSums =
+        engine ? QStringList{QStringLiteral("VALOR_CONTABIL"), QStringLiteral("BASE_CALCULO"), QStringLiteral("IMPOSTO"),
+                             QStringLiteral("ISENTA"), QStringLiteral("OUTRAS"), QStringLiteral("DIFERENCA"),
+                             QStringLiteral("SUBSTITUICAO")}
+               : QStringList{QStringLiteral("VALOR"), QStringLiteral("BASE"), QStringLiteral("IMPOSTO"),
+                             QStringLiteral("ISENTA"), QStringLiteral("OUTRAS"), QStringLiteral("DIFERENCA"),
+                             QStringLiteral("SUBSTITUICAO")};
+    const QStringList cfopSums =
+        engine ? QStringList{QStringLiteral("\"VALOR TOTAL\""), QStringLiteral("\"BASE DE CALCULO\""),
+                             QStringLiteral("\"IMPOSTO CREDITADO\""), QStringLiteral("ISENTAS"), QStringLiteral("OUTRAS"),
+                             QStringLiteral("DIFERENCA"), QStringLiteral("SUBSTITUICAO")}
+               : QStringList{QStringLiteral("VALOR"), QStringLiteral("BASE"), QStringLiteral("IMPOSTO"),
+                             QStringLiteral("ISENTAS"), QStringLiteral("OUTRAS"), QStringLiteral("DIFERENCA"),
+                             QStringLiteral("SUBSTITUICAO")};
+    const QString linesSelect = QStringLiteral("SELECT COUNT(*), SUM(N.VALOR_CONTABIL) ");
+    std::vector<Step> steps{
+        {QStringLiteral("ICMS: the period's lines with their 7 joins"),
+         linesSelect + without(lines, QStringLiteral("AND EXISTS ("))},
+        {QStringLiteral("+ EXISTS on the note's taxes"), linesSelect + lines},
+        {QStringLiteral("+ grouped on the rules' 9 keys"), countsAndSums(ruleSums, false) + first + QLatin1Char(')')},
+    };
+    if (engine)
+        steps.push_back({QStringLiteral("+ the IPI branch (off for ICMS)"),
+                         countsAndSums(ruleSums, false) + y + QLatin1Char(')')});
+    steps.push_back({QStringLiteral("+ per company and CFOP"), countsAndSums(cfopSums, false) + z + QLatin1Char(')')});
+    steps.push_back({engine ? QStringLiteral("+ per CFOP with the total: the query")
+                            : QStringLiteral("+ per CFOP with the total: the yardstick"),
+                     query, false});
+    return steps;
+}
+
 std::vector<Ladder> ladders(const std::vector<QueryCase> &cases)
 {
     std::vector<Ladder> all;
@@ -224,11 +294,13 @@ std::vector<Ladder> ladders(const std::vector<QueryCase> &cases)
                                              QStringLiteral("+ per state, ordered: the query")),
                            entradaGeralSteps(c.yardstick, QStringLiteral("FROM \"KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS\" N"),
                                              QStringLiteral("AND (IFNULL(N.BASE_CALCULO_ICMS"),
-                                             QStringLiteral("+ per state, ordered: the yardstick")),
-                           true});
+                                             QStringLiteral("+ per state, ordered: the yardstick"))});
+        } else if (c.id() == QLatin1String("entradas/q_geral")) {
+            all.push_back({c.id(), QStringLiteral("entries register, general, ICMS"), entradasGeralSteps(c.sql, true),
+                           entradasGeralSteps(c.yardstick, false)});
         } else if (c.id() == QLatin1String("bystate/saida_q_geral")) {
             all.push_back({c.id(), QStringLiteral("exits by state, general"), saidaGeralEngineSteps(c.sql),
-                           saidaGeralYardstickSteps(c.yardstick), false});
+                           saidaGeralYardstickSteps(c.yardstick)});
         }
     }
     return all;
@@ -248,7 +320,8 @@ int runSteps(const Options &o, const QString &path)
     std::vector<QueryCase> cases = pickedCases(o);
     const std::vector<Ladder> picked = ladders(cases);
     if (picked.empty()) {
-        std::fprintf(stderr, "no step ladder among the picked queries (bystate/entrada_q_geral, bystate/saida_q_geral)\n");
+        std::fprintf(stderr, "no step ladder among the picked queries (bystate/entrada_q_geral, bystate/saida_q_geral,"
+                             " entradas/q_geral)\n");
         return 2;
     }
     QSqlDatabase db = karvo::hostdb::openSession(path, QStringLiteral("bench_queries"));
@@ -278,7 +351,7 @@ int runSteps(const Options &o, const QString &path)
                         qPrintable(ladder.title), qPrintable(joinCodes(companies)),
                         qPrintable(scope.from.toString(Qt::ISODate)), qPrintable(scope.to.toString(Qt::ISODate)),
                         own.values.empty() ? "?" : qPrintable(own.values.front().front().toString()), own.ms, viewMs);
-            std::vector<QString> engineCounts;
+            QHash<QString, QString> engineCounts; // by label
             for (const bool engine : {true, false}) {
                 const std::vector<Step> &steps = engine ? ladder.engine : ladder.yardstick;
                 std::printf("  %-52s %9s %9s %9s %7s %7s\n",
@@ -299,9 +372,9 @@ int runSteps(const Options &o, const QString &path)
                     const QString count = firstValue(t, s);
                     QString check;
                     if (engine) {
-                        engineCounts.push_back(count);
-                    } else if (ladder.aligned && i < engineCounts.size() && engineCounts[i] != count) {
-                        check = QStringLiteral("  DIFFERS from the engine's %1").arg(engineCounts[i]);
+                        engineCounts.insert(s.label, count);
+                    } else if (engineCounts.contains(s.label) && engineCounts.value(s.label) != count) {
+                        check = QStringLiteral("  DIFFERS from the engine's %1").arg(engineCounts.value(s.label));
                         ++failures;
                     }
                     std::printf("  %-52s %9s %9.1f %9.1f %7.1f %7.1f%s\n", qPrintable(s.label), qPrintable(count),
