@@ -10,8 +10,9 @@
 // SQLite itself does with the data), run on the raw connection; its rows are
 // compared with the query's (amounts rounded to cents).
 // Every figure is the best of N runs, every row stepped through and every
-// column read. The table goes to stdout, the figures also to a CSV file
-// (--csv) that --compare sets next to another run's.
+// column read; a query and its yardstick run in turns. The table goes to
+// stdout, the figures also to a CSV file (--csv) that --compare sets next to
+// another run's.
 //
 // With --engines every case runs on SQLite and on PostgreSQL over the same
 // data instead (engines.cpp); with --steps the queries that have a step ladder
@@ -31,6 +32,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 
 using namespace benchdb;
@@ -172,24 +174,45 @@ int runSingleEngine(const Options &o, const QString &path)
 
             Timing t;
             QString status = QStringLiteral("ok");
-            try {
-                t = bestOf(db, c.sql, c.params(scope), o.runs, !c.yardstick.isEmpty() && o.yardsticks);
-            } catch (const karvo::Exception &e) {
-                status = QStringLiteral("query failed: ") + e.message().simplified();
-                ++failures;
-            }
             QString yardMs = QStringLiteral("-"), yardRatio = QStringLiteral("-"), yardRows = QStringLiteral("-");
-            if (status == QLatin1String("ok") && !c.yardstick.isEmpty() && o.yardsticks) {
+            const bool withYardstick = !c.yardstick.isEmpty() && o.yardsticks;
+            // The query and its yardstick run in turns, so that both meet the
+            // same moments of a shared machine; the best of each is kept.
+            Timing y;
+            t.ms = y.ms = std::numeric_limits<double>::max();
+            for (int run = 0; run < o.runs && status == QLatin1String("ok"); ++run) {
+                const bool last = run == o.runs - 1;
                 try {
-                    const Timing y = bestOfRaw(db, c.yardstick, yardstickParams(c, scope), o.runs, true);
+                    Timing r = runOnce(db, c.sql, c.params(scope), withYardstick && last);
+                    if (r.ms < t.ms) {
+                        t.ms = r.ms;
+                        t.rows = r.rows;
+                    }
+                    if (last)
+                        t.values = std::move(r.values);
+                } catch (const karvo::Exception &e) {
+                    status = QStringLiteral("query failed: ") + e.message().simplified();
+                    ++failures;
+                }
+                if (!withYardstick || status != QLatin1String("ok") || yardRows != QLatin1String("-"))
+                    continue;
+                try {
+                    Timing r = runRawOnce(db, c.yardstick, yardstickParams(c, scope), last);
+                    y.ms = std::min(y.ms, r.ms);
+                    if (last)
+                        y.values = std::move(r.values);
+                } catch (const karvo::Exception &e) {
+                    yardRows = QStringLiteral("yardstick failed: ") + e.message().simplified();
+                }
+            }
+            if (status == QLatin1String("ok") && withYardstick) {
+                if (yardRows == QLatin1String("-")) {
                     yardMs = fixed(y.ms);
                     yardRatio = ratio(t.ms, y.ms);
                     const rowcompare::Verdict v = rowcompare::compare(t.values, y.values, rowcompare::Numbers::Cents);
                     yardRows = !v.same ? QStringLiteral("DIFFER: ") + v.detail
                                : v.sameOrder ? QStringLiteral("agree")
                                              : QStringLiteral("agree, other order");
-                } catch (const karvo::Exception &e) {
-                    yardRows = QStringLiteral("yardstick failed: ") + e.message().simplified();
                 }
                 if (!yardRows.startsWith(QLatin1String("agree")))
                     ++failures;
