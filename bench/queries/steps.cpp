@@ -283,6 +283,33 @@ std::vector<Step> entradasGeralSteps(const QString &query, bool engine)
     return steps;
 }
 
+// The exits register, general: the query sums per note, then per company and
+// CFOP; the yardstick sums per company and CFOP at once (the same sums).
+std::vector<Step> saidasGeralSteps(const QString &query, bool engine)
+{
+    const QString byCfop = engine ? enclosed(query, QStringLiteral("(SELECT SUBSTR(X."))
+                                  : enclosed(query, QStringLiteral("(SELECT CAST(CAST(N.CFOP"));
+    const QString lineLevel = engine ? enclosed(query, QStringLiteral("(SELECT TO_CHAR(TRUNC(N.CFOP)")) : byCfop;
+    const QString lines = fromUpTo(lineLevel, engine ? QStringLiteral("FROM KARVO_FIS.V_NOTA_SAIDA_ICMS N")
+                                                     : QStringLiteral("FROM \"KARVO_FIS.NOTA_SAIDA_ITEM_ICMS\" N"),
+                                   QStringLiteral("GROUP BY"));
+    const QStringList sums{QStringLiteral("VALOR_CONTABIL"), QStringLiteral("BASE_CALCULO"), QStringLiteral("IMPOSTO"),
+                           QStringLiteral("ISENTA"), QStringLiteral("OUTRAS"), QStringLiteral("DIFERENCA"),
+                           QStringLiteral("SUBSTITUICAO")};
+    const QString linesSelect = QStringLiteral("SELECT COUNT(*), SUM(N.VALOR_CONTABIL) ");
+    std::vector<Step> steps{
+        {QStringLiteral("the period's lines with their 5 joins"), linesSelect + without(lines, QStringLiteral("AND EXISTS ("))},
+        {QStringLiteral("+ EXISTS on the note's taxes"), linesSelect + lines},
+    };
+    if (engine)
+        steps.push_back({QStringLiteral("+ grouped per note"), countsAndSums(sums, false) + lineLevel + QLatin1Char(')')});
+    steps.push_back({QStringLiteral("+ per company and CFOP"), countsAndSums(sums, false) + byCfop + QLatin1Char(')')});
+    steps.push_back({engine ? QStringLiteral("+ the total beside, ordered: the query")
+                            : QStringLiteral("+ the total beside, ordered: the yardstick"),
+                     query, false});
+    return steps;
+}
+
 std::vector<Ladder> ladders(const std::vector<QueryCase> &cases)
 {
     std::vector<Ladder> all;
@@ -298,6 +325,9 @@ std::vector<Ladder> ladders(const std::vector<QueryCase> &cases)
         } else if (c.id() == QLatin1String("entradas/q_geral")) {
             all.push_back({c.id(), QStringLiteral("entries register, general, ICMS"), entradasGeralSteps(c.sql, true),
                            entradasGeralSteps(c.yardstick, false)});
+        } else if (c.id() == QLatin1String("saidas/Q_Geral")) {
+            all.push_back({c.id(), QStringLiteral("exits register, general, ICMS"), saidasGeralSteps(c.sql, true),
+                           saidasGeralSteps(c.yardstick, false)});
         } else if (c.id() == QLatin1String("bystate/saida_q_geral")) {
             all.push_back({c.id(), QStringLiteral("exits by state, general"), saidaGeralEngineSteps(c.sql),
                            saidaGeralYardstickSteps(c.yardstick)});
@@ -321,7 +351,7 @@ int runSteps(const Options &o, const QString &path)
     const std::vector<Ladder> picked = ladders(cases);
     if (picked.empty()) {
         std::fprintf(stderr, "no step ladder among the picked queries (bystate/entrada_q_geral, bystate/saida_q_geral,"
-                             " entradas/q_geral)\n");
+                             " entradas/q_geral, saidas/Q_Geral)\n");
         return 2;
     }
     QSqlDatabase db = karvo::hostdb::openSession(path, QStringLiteral("bench_queries"));
