@@ -647,6 +647,56 @@ private slots:
         QCOMPARE(turns.join(u';'), QStringLiteral("SP/;SP/MG;/;/"));
     }
 
+    // A grouping over a grouped inline view whose aggregates are sums of the
+    // view's sums, grouped on expressions of the view's keys, is written as one
+    // grouping; anything else keeps both. Either way the rows are those of the
+    // two levels (an outer WHERE keeps them apart).
+    void nestedSums_data()
+    {
+        QTest::addColumn<QString>("outer");
+        QTest::addColumn<QString>("inner");
+        QTest::addColumn<QString>("groupBy");
+        QTest::addColumn<bool>("folds");
+        QTest::addColumn<QString>("expected");
+        const QString perNote = QStringLiteral("SELECT N.CAT C, N.UF, N.SEQ, SUM(N.VALOR) V, MAX(N.VALOR) M, COUNT(*) L"
+                                               " FROM KARVO_FIS.NOTA N GROUP BY N.CAT, N.UF, N.SEQ");
+        QTest::newRow("sums of sums per key") << "X.C, NVL(SUM(X.V), 0) V, SUM(X.V) + 1 W" << perNote << "X.C" << true
+                                              << "1|5.1|6.1;2|0.2|1.2;NULL|-0.3|0.7";
+        QTest::newRow("a key made of the view's keys")
+            << "X.K, SUM(X.V)"
+            << "SELECT SUBSTR(N.UF, 1, 1) K, N.SEQ, SUM(N.VALOR) V FROM KARVO_FIS.NOTA N GROUP BY N.UF, N.SEQ"
+            << "X.K" << true << "G|5;P|0.1;R|-0.3;S|0.2";
+        QTest::newRow("counting the view's groups") << "X.C, COUNT(*), SUM(X.L)" << perNote << "X.C" << false
+                                                    << "1|2|2;2|1|1;NULL|1|1";
+        QTest::newRow("a sum of maxima") << "X.C, SUM(X.M)" << perNote << "X.C" << false << "1|5.1;2|0.2;NULL|-0.3";
+        QTest::newRow("grouped on a sum") << "X.V, SUM(X.V)" << perNote << "X.V" << false
+                                          << "-0.3|-0.3;0.1|0.1;0.2|0.2;5|5";
+        QTest::newRow("a view with HAVING")
+            << "X.C, SUM(X.V)" << perNote + QStringLiteral(" HAVING SUM(N.VALOR) > 0") << "X.C" << false
+            << "1|5.1;2|0.2";
+    }
+
+    void nestedSums()
+    {
+        QFETCH(QString, outer);
+        QFETCH(QString, inner);
+        QFETCH(QString, groupBy);
+        QFETCH(bool, folds);
+        QFETCH(QString, expected);
+        const QString sql =
+            QStringLiteral("SELECT %1 FROM (%2) X %3 GROUP BY %4 ORDER BY 1").arg(outer, inner, QStringLiteral("%1"), groupBy);
+        const QString one = sql.arg(QString()), apart = sql.arg(QStringLiteral("WHERE 1 = 1"));
+        QCOMPARE(OracleEngine::translate(m_db, one).count(QLatin1String("GROUP BY")), folds ? 1 : 2);
+        QCOMPARE(OracleEngine::translate(m_db, apart).count(QLatin1String("GROUP BY")), 2);
+        QCOMPARE(rows(one), expected);
+        QCOMPARE(rows(apart), expected);
+        // The result columns keep their names (an outer query reads them).
+        const QSqlRecord a = OracleEngine::execute(m_db, one).record(), b = OracleEngine::execute(m_db, apart).record();
+        QCOMPARE(a.count(), b.count());
+        for (int i = 0; i < a.count(); ++i)
+            QCOMPARE(a.fieldName(i), b.fieldName(i));
+    }
+
     // The translation and SQLite's plan for it, as an indented tree.
     void plan()
     {
