@@ -30,6 +30,9 @@
 //   the same text and keys share one, outside WITH queries). A subquery
 //   whose dependence cannot be told for sure (an unqualified column, an outer
 //   column inside an aggregate) is left as it is;
+// - nested sums (queries only): a grouping over a grouped inline view that only
+//   sums the view's sums, grouped on expressions of the view's keys, becomes
+//   one grouping over the view's FROM (same groups, exact sums, same rows);
 // - parameters :NAME become numbered markers ?N, one per occurrence; the
 //   statement's parameter list names the value of each, so one name is one value;
 // - implicit conversion: a bind parameter compared with a column declared as a
