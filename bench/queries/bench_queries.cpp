@@ -109,7 +109,7 @@ Scan scan(const QSqlDatabase &db, const QString &sql, const karvo::sql::Params &
 
 Scan viewScan(const QSqlDatabase &db, const QString &view, int runs)
 {
-    return scan(db, QStringLiteral("SELECT COUNT(*), SUM(VALOR_CONTABIL) FROM %1").arg(view), {}, runs);
+    return scan(db, querycases::viewScanSql(view), {}, runs);
 }
 
 QString ratio(double a, double b)
@@ -163,10 +163,7 @@ int runSingleEngine(const Options &o, const QString &path)
 
             const QString scanKey = QStringLiteral("%1|%2|%3").arg(int(c.lines)).arg(scope.key, joinCodes(companies));
             if (scopeScans.find(scanKey) == scopeScans.end())
-                scopeScans[scanKey] = scan(db, querycases::scopeScanSql(c.lines),
-                                           {{QStringLiteral("DATA_INICIAL"), scope.from},
-                                            {QStringLiteral("DATA_FINAL"), scope.to}},
-                                           o.runs);
+                scopeScans[scanKey] = scan(db, querycases::scopeScanSql(c.lines), scope.scanParams(), o.runs);
             const Scan &rowsScan = scopeScans[scanKey];
             double viewMs = 0;
             for (const QString &v : querycases::viewsOf(c.lines))

@@ -235,7 +235,7 @@ int runEngines(const Options &o, const QString &path)
                 "pg/lite", "rows");
     int differences = 0;
     for (const char *view : {"KARVO_FIS.V_NOTA_ENTRADA_ICMS", "KARVO_FIS.V_NOTA_SAIDA_ICMS"}) {
-        const QString sql = QStringLiteral("SELECT COUNT(*), SUM(VALOR_CONTABIL) FROM %1").arg(QLatin1String(view));
+        const QString sql = querycases::viewScanSql(QLatin1String(view));
         const Run a = runCase(lite, sql, {}, o.runs), b = runCase(pg, sql, {}, o.runs);
         QString status;
         if (!a.error.isEmpty() || !b.error.isEmpty()) {

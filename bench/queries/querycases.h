@@ -37,6 +37,12 @@ enum class Lines {
 // the period bound as DATA_INICIAL and DATA_FINAL and the companies under key 1.
 QString scopeScanSql(Lines lines);
 
+// COUNT(*) and SUM(VALOR_CONTABIL) of a whole view.
+inline QString viewScanSql(const QString &view)
+{
+    return QStringLiteral("SELECT COUNT(*), SUM(VALOR_CONTABIL) FROM %1").arg(view);
+}
+
 // The views the lines are in ("KARVO_FIS.V_NOTA_ENTRADA_ICMS", ...).
 QStringList viewsOf(Lines lines);
 
@@ -45,6 +51,11 @@ struct Scope {
     QString label;  // for the table
     QDate from, to;
     bool allCompanies = false;
+    // The period as scopeScanSql binds it.
+    karvo::sql::Params scanParams() const
+    {
+        return {{QStringLiteral("DATA_INICIAL"), from}, {QStringLiteral("DATA_FINAL"), to}};
+    }
 };
 
 // Company 1 over January 2025 and every granted company over 2025.

@@ -368,15 +368,12 @@ int runSteps(const Options &o, const QString &path)
                                            [&](const QueryCase &q) { return q.id() == ladder.caseId; });
         double viewMs = 0;
         for (const QString &v : querycases::viewsOf(c.lines))
-            viewMs += bestOf(db, QStringLiteral("SELECT COUNT(*), SUM(VALOR_CONTABIL) FROM %1").arg(v), {}, o.runs).ms;
+            viewMs += bestOf(db, querycases::viewScanSql(v), {}, o.runs).ms;
         for (const Scope &scope : pickedScopes(o)) {
             const std::vector<int> companies = c.companies(scope, granted);
             stageCompanies(db, companies);
             const karvo::sql::Params params = c.params(scope);
-            const Timing own = bestOf(db, querycases::scopeScanSql(c.lines),
-                                      {{QStringLiteral("DATA_INICIAL"), scope.from},
-                                       {QStringLiteral("DATA_FINAL"), scope.to}},
-                                      o.runs, true);
+            const Timing own = bestOf(db, querycases::scopeScanSql(c.lines), scope.scanParams(), o.runs, true);
             std::printf("\n%s, companies %s, %s to %s: own rows %s lines, scan %.1f ms; view scan %.1f ms\n",
                         qPrintable(ladder.title), qPrintable(joinCodes(companies)),
                         qPrintable(scope.from.toString(Qt::ISODate)), qPrintable(scope.to.toString(Qt::ISODate)),
