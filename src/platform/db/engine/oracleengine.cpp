@@ -24,7 +24,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 #include <sqlite3.h>
 
 namespace karvo::sql {
@@ -57,10 +56,10 @@ QVariant bindValue(const QVariant &v);
 // memory was dropped evaluates again, which costs time, never a result.
 class MemoStore {
 public:
-    // The value for the keys in argv[2..], or null when not evaluated yet.
-    sqlite3_value *find(sqlite3_int64 run, int site, int argc, sqlite3_value **argv, std::string &key)
+    // The value for the `count` keys, or null when not evaluated yet.
+    sqlite3_value *find(sqlite3_int64 run, int site, int count, sqlite3_value **keys, std::string &key)
     {
-        keyOf(site, argc, argv, key);
+        keyOf(site, count, keys, key);
         auto r = m_runs.find(run);
         if (r == m_runs.end())
             return nullptr;
@@ -86,7 +85,7 @@ public:
 
     // The site and each key by type and bytes: 1 and 1.0 and '1' are three
     // keys (a miss at worst, never a wrong hit).
-    static void keyOf(int site, int argc, sqlite3_value **argv, std::string &key);
+    static void keyOf(int site, int count, sqlite3_value **keys, std::string &key);
 
 private:
     static constexpr std::size_t kRuns = 8;
@@ -102,28 +101,28 @@ private:
     std::map<sqlite3_int64, Run> m_runs;
 };
 
-void MemoStore::keyOf(int site, int argc, sqlite3_value **argv, std::string &key)
+void MemoStore::keyOf(int site, int count, sqlite3_value **keys, std::string &key)
 {
     key.assign(reinterpret_cast<const char *>(&site), sizeof site);
-    for (int i = 2; i < argc; ++i) {
-        const int type = sqlite3_value_type(argv[i]);
+    for (int i = 0; i < count; ++i) {
+        const int type = sqlite3_value_type(keys[i]);
         key += char(type);
         switch (type) {
         case SQLITE_INTEGER: {
-            const sqlite3_int64 v = sqlite3_value_int64(argv[i]);
+            const sqlite3_int64 v = sqlite3_value_int64(keys[i]);
             key.append(reinterpret_cast<const char *>(&v), sizeof v);
             break;
         }
         case SQLITE_FLOAT: {
-            const double v = sqlite3_value_double(argv[i]);
+            const double v = sqlite3_value_double(keys[i]);
             key.append(reinterpret_cast<const char *>(&v), sizeof v);
             break;
         }
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-            const void *p = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(argv[i]))
-                                                : sqlite3_value_blob(argv[i]);
-            const int n = sqlite3_value_bytes(argv[i]);
+            const void *p = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_value_text(keys[i]))
+                                                : sqlite3_value_blob(keys[i]);
+            const int n = sqlite3_value_bytes(keys[i]);
             key.append(reinterpret_cast<const char *>(&n), sizeof n);
             if (p)
                 key.append(static_cast<const char *>(p), std::size_t(n));
@@ -322,15 +321,17 @@ void memoHas(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
     std::string key;
-    sqlite3_result_int(ctx, s->memo.find(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), argc, argv, key)
-                                ? 1 : 0);
+    sqlite3_result_int(ctx,
+                       s->memo.find(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), argc - 2, argv + 2, key)
+                           ? 1 : 0);
 }
 
 void memoGet(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
     std::string key;
-    if (sqlite3_value *v = s->memo.find(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), argc, argv, key))
+    if (sqlite3_value *v =
+            s->memo.find(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), argc - 2, argv + 2, key))
         sqlite3_result_value(ctx, v);
     else
         sqlite3_result_error(ctx, "ORA-00600: internal error code, arguments: [memoised value missing]", -1);
@@ -339,13 +340,10 @@ void memoGet(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 void memoPut(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
-    // The value stands third; the keys after it, as for the others: argv
-    // shifted by one past the value.
-    std::vector<sqlite3_value *> keyed(argv, argv + argc);
-    keyed.erase(keyed.begin() + 2);
+    // The value stands third, the keys after it.
     std::string key;
     const sqlite3_int64 run = sqlite3_value_int64(argv[0]);
-    MemoStore::keyOf(sqlite3_value_int(argv[1]), argc - 1, keyed.data(), key);
+    MemoStore::keyOf(sqlite3_value_int(argv[1]), argc - 3, argv + 3, key);
     s->memo.store(run, std::move(key), argv[2]);
     sqlite3_result_value(ctx, argv[2]);
 }

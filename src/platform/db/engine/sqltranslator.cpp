@@ -515,6 +515,12 @@ private:
 // decimal sums are exact). The exits register sums per note and then per
 // CFOP that way; written as one level, SQLite sorts the lines once.
 
+// A literal, NULL, date or bind parameter: the same on every row.
+bool isConstant(const Expr &e)
+{
+    return e.kind == Expr::Literal || e.kind == Expr::Null || e.kind == Expr::DateLit || e.kind == Expr::Param;
+}
+
 class SumFold {
 public:
     SumFold(const Catalogue &cat, const SelectCore &inner, const QString &alias)
@@ -538,14 +544,9 @@ public:
     // (and ok() false) when the rule does not hold.
     ExprP rewrite(const ExprP &e)
     {
-        if (!e || !m_ok)
+        if (!e || !m_ok || isConstant(*e))
             return e;
         switch (e->kind) {
-        case Expr::Literal:
-        case Expr::Null:
-        case Expr::DateLit:
-        case Expr::Param:
-            return e;
         case Expr::Column: {
             const ExprP inner = viewColumn(e);
             if (!inner || !keyDerived(inner))
@@ -612,15 +613,12 @@ private:
     {
         if (!e)
             return true;
+        if (isConstant(*e))
+            return true;
         for (const ExprP &k : m_inner.groupBy)
             if (sameExpr(e, k))
                 return true;
         switch (e->kind) {
-        case Expr::Literal:
-        case Expr::Null:
-        case Expr::DateLit:
-        case Expr::Param:
-            return true;
         case Expr::Column:
         case Expr::Subquery:
         case Expr::Exists:
@@ -667,6 +665,8 @@ bool foldNestedSums(const Catalogue &cat, const SelectCore &outer, SelectCore &f
     out.from = inner.from;
     out.where = inner.where;
     for (const SelectItem &i : outer.items) {
+        if (!i.expr)
+            return false;
         SelectItem item = i;
         item.expr = fold.rewrite(i.expr);
         if (!fold.ok())
