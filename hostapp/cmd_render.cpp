@@ -3,8 +3,10 @@
 // the library's RenderReportTo.
 
 #include "commands.h"
+#include "describewindow.h"
 #include "hostsession_loader.h"
 #include "hosttexts.h"
+#include "namedoptions.h"
 
 #include "karvo_reports.h"
 #include "platform/app/exception.h"
@@ -27,7 +29,9 @@ using RenderReportToFn = int (*)(const char *, const char *const *, int, const c
 
 const char *const kUsage =
     "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--xlsx FILE.xlsx] "
-    "[--terms] [--pdfa] [--company N] [--language N] [--lib PATH] [--offscreen]";
+    "[--terms] [--pdfa] [--company N] [--language N] [--lib PATH] [--offscreen] "
+    "[--companies N,N...|all] [--from D] [--to D] [--first-sheet N] [--book N] [--layout WORD] [--tax icms|ipi] "
+    "[--divergences] [--categories LIST] [--nature N] [--cfops LIST] [--state UF] | EXPORT_NAME --db PATH --describe";
 
 int fail(const QString &message)
 {
@@ -98,7 +102,16 @@ int cmdRender(int argc, char **argv)
                                  hostText("A biblioteca de relatórios (padrão: libkarvo_reports.so ao lado do karvo-host)."),
                                  QStringLiteral("PATH"));
     const QCommandLineOption offscreen(QStringLiteral("offscreen"), hostText("Nunca usa uma tela."));
-    p.addOptions({db, pdf, set, rows, rowsDir, xlsx, terms, pdfa, company, language, lib, offscreen});
+    const QCommandLineOption describe(QStringLiteral("describe"),
+                                      hostText("Lista os controles da janela (nome, tipo, legenda, padrão, opção nomeada) e sai."));
+    p.addOptions({db, pdf, set, rows, rowsDir, xlsx, terms, pdfa, company, language, lib, offscreen, describe});
+    // The named options of the report windows (namedoptions.h), each filling
+    // its control as --set does.
+    QList<QCommandLineOption> named;
+    for (const auto &[name, valueName] : allNamedOptions()) {
+        named << QCommandLineOption(name, hostText("Opção nomeada (veja --describe)."), valueName);
+        p.addOption(named.last());
+    }
     p.addPositionalArgument(QStringLiteral("EXPORT_NAME"), hostText("p.ex. Ex_F_Rel_Detalhamento_Entrada_UF"));
 
     QStringList args{QString::fromLocal8Bit(argv[0])};
@@ -114,8 +127,15 @@ int cmdRender(int argc, char **argv)
         return fail(hostText("uso: %1").arg(QString::fromLatin1(kUsage)));
     if (!p.isSet(db))
         return fail(hostText("--db PATH é obrigatório"));
-    if (!p.isSet(pdf))
+    if (!p.isSet(pdf) && !p.isSet(describe))
         return fail(hostText("--pdf FILE é obrigatório"));
+    QList<std::pair<QString, QString>> namedGiven;
+    for (const QCommandLineOption &o : named)
+        if (p.isSet(o))
+            namedGiven.append({o.names().first(), o.valueName().isEmpty() ? QString() : p.value(o)});
+    const ReportOptions *report = reportOptions(p.positionalArguments().first());
+    if (!namedGiven.isEmpty() && !report)
+        return fail(hostText("%1 não tem opções nomeadas; use --set").arg(p.positionalArguments().first()));
 
     LoaderOptions options;
     options.databasePath = p.value(db);
@@ -134,11 +154,7 @@ int cmdRender(int argc, char **argv)
     // The texts handed to the library, kept alive for the call.
     const QByteArray exportName = p.positionalArguments().first().toUtf8();
     QList<QByteArray> settings;
-    for (const QString &s : p.values(set))
-        settings << s.toUtf8();
     QList<const char *> settingPointers;
-    for (const QByteArray &s : settings)
-        settingPointers << s.constData();
     const QByteArray pdfPath = p.value(pdf).toUtf8();
     QList<QByteArray> outputs{"pdf=" + pdfPath};
     if (p.isSet(rows))
@@ -157,6 +173,19 @@ int cmdRender(int argc, char **argv)
 
     try {
         LoadedLibrary library(options);
+        if (p.isSet(describe)) {
+            const int status = describeWindow(library, p.positionalArguments().first());
+            library.libExit();
+            return status;
+        }
+        // The named options first, then --set, which may change any control.
+        if (report)
+            for (const QString &s : settingsFor(*report, namedGiven, [&] { return permittedCompanies(library.session().database()); }))
+                settings << s.toUtf8();
+        for (const QString &s : p.values(set))
+            settings << s.toUtf8();
+        for (const QByteArray &s : settings)
+            settingPointers << s.constData();
         auto render = library.function<RenderReportToFn>("RenderReportTo");
         Progress progress;
         const int status = render(exportName.constData(), settingPointers.constData(), int(settingPointers.size()),

@@ -29,6 +29,9 @@ const Command kCommands[] = {
      "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--xlsx FILE.xlsx] "
      "[--company N] [--language N] "
      "[--lib PATH] [--offscreen]"},
+    {"books", karvo::hostapp::cmdBooks,
+     "books --db PATH --from D --to D --out DIR [--companies N,N...|all] [--reports LIST|all] [--tax icms,ipi] "
+     "[--terms] [--pdfa] [--jobs N] ... | books status --db PATH | books verify DIR --db PATH"},
 };
 
 int usage(FILE *out, int language)

@@ -46,6 +46,14 @@ void createServerDatabase(const QString &address, const CreateOptions &opts, qui
 // Copies a host database file to a PostgreSQL server database (see above).
 void copyToServer(const QString &path, const QString &address, bool overwrite);
 
+// Creates `table` on a PostgreSQL server database unless it is there, from its
+// SQLite definition (a CREATE TABLE of schema.sql), in the server's types.
+void createServerTable(const QSqlDatabase &server, const QString &table, const QString &sqliteDefinition);
+
+// Creates the books table (KARVO_FIS.LIVRO_FISCAL) in a host database made
+// before it had one, in a transaction; does nothing when it is there.
+void ensureBooksTable(const QSqlDatabase &db);
+
 // Opens an existing database file on a new QSQLITE connection named
 // `connectionName` (or a server address on a QPSQL connection) and installs
 // the SQL engine on it: one host session.

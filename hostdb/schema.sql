@@ -165,6 +165,24 @@ CREATE TABLE "KARVO_FIS.EMPRESA" (
   LOGOTIPO           BLOB
 );
 
+-- The fiscal books that `karvo-host books` printed, per company and book
+-- (LIVRO: the report's short name and its tax, "apuracao-entradas-icms"):
+-- the book's number, the last sheet printed (the closing term's, when the
+-- book was closed with its terms) and the period of the last run. The next
+-- run goes on at the sheet after ULTIMA_FOLHA, or starts book NUMERO_LIVRO + 1
+-- when ENCERRADO is 1. Databases made before it get it on first use.
+CREATE TABLE "KARVO_FIS.LIVRO_FISCAL" (
+  CODIGO_EMPRESA INTEGER NOT NULL,
+  LIVRO          TEXT NOT NULL,
+  NUMERO_LIVRO   INTEGER NOT NULL,
+  ULTIMA_FOLHA   INTEGER NOT NULL,
+  ENCERRADO      INTEGER NOT NULL DEFAULT 0,
+  DATA_INICIAL   DATE,
+  DATA_FINAL     DATE,
+  ATUALIZADO_EM  DATE,
+  PRIMARY KEY (CODIGO_EMPRESA, LIVRO)
+);
+
 -- One row per tax line of an entry document (several per document); the
 -- document's own figures (VALOR_TOTAL, situation, dates) repeat on each line.
 CREATE TABLE "KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS" (

@@ -299,6 +299,32 @@ void copyToServer(const QString &path, const QString &address, bool overwrite)
     QSqlDatabase::removeDatabase(serverName);
 }
 
+void createServerTable(const QSqlDatabase &server, const QString &table, const QString &sqliteDefinition)
+{
+    // The table is made as SQLite reads its definition, then written in the
+    // server's types as a copied table is.
+    const QString name = QStringLiteral("karvo-hostdb-table-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase sqlite = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        sqlite.setDatabaseName(QStringLiteral(":memory:"));
+        try {
+            if (!sqlite.open())
+                throw EDatabaseError(sqlite.lastError().text());
+            run(sqlite, sqliteDefinition);
+            QString definition = tableDefinition(table, columnsOf(sqlite, table));
+            definition.replace(0, int(qstrlen("CREATE TABLE")), QStringLiteral("CREATE TABLE IF NOT EXISTS"));
+            serverRun(server, definition);
+        } catch (...) {
+            sqlite.close();
+            sqlite = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+        sqlite.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 void createServerDatabase(const QString &address, const CreateOptions &opts, quint64 demoSeed, int demoLines)
 {
     QTemporaryDir dir;
