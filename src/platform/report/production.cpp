@@ -46,6 +46,7 @@ public:
 
     bool dryRun() const override { return false; }
     double remaining() const override { return m_bodyBottom - m_y; }
+    double bodyHeight() const override { return m_bodyBottom - m_bodyTop; }
     bool pageHasBody() const override { return m_y > m_bodyTop + Eps; }
     void newPage() override
     {
@@ -119,6 +120,7 @@ class Production::MeasureSink : public Sink {
 public:
     bool dryRun() const override { return true; }
     double remaining() const override { return std::numeric_limits<double>::max(); }
+    double bodyHeight() const override { return std::numeric_limits<double>::max(); }
     bool pageHasBody() const override { return false; }
     void newPage() override {}
     void place(const Block &block, double) override { height += block.height; }
@@ -329,7 +331,9 @@ void Production::printGroup(Run &run, int level, int begin, int end, Sink &sink,
             calcs[i]->restore(states[i]);
         for (int i = 0; i < m_runs.size(); ++i)
             m_runs[i]->rows.current = positions[i];
-        if (tape.height > sink.remaining() + Eps)
+        // A group that a whole page could hold moves there; a longer one
+        // starts where it is and breaks, as it would on any page.
+        if (tape.height > sink.remaining() + Eps && tape.height <= sink.bodyHeight() + Eps)
             sink.newPage();
     }
 

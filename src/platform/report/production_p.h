@@ -29,6 +29,7 @@ public:
     virtual ~Sink() = default;
     virtual bool dryRun() const = 0;
     virtual double remaining() const = 0;   // room left in the body of the page
+    virtual double bodyHeight() const = 0;  // room the body of a whole page gives
     virtual bool pageHasBody() const = 0;   // something printed below the page header
     virtual void newPage() = 0;
     virtual void place(const Block &block, double xOffset) = 0;

@@ -13,7 +13,8 @@
 // the summary band; the last page footer; the report's AfterPrint. Every page
 // starts with its page header (page number already set) and ends with its page
 // footer at the bottom margin. A group marked keep-together that does not fit
-// in the rest of a page starts on the next page. A report whose pipeline has no
+// in the rest of a page starts on the next page; one that a whole page could
+// not hold either starts where it is and breaks across pages. A report whose pipeline has no
 // rows prints its title, page header, summary and page footer.
 //
 // Events: the report and every band have BeforePrint and AfterPrint. The

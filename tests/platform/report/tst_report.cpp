@@ -152,8 +152,12 @@ void TestReport::keepTogether_data()
     QTest::newRow("kept together moves") << true << 4 << 2 << 2 << 2;
     QTest::newRow("not kept breaks") << false << 4 << 1 << 1 << 2;
     QTest::newRow("fits, stays") << true << 3 << 1 << 1 << 1;
-    // Longer than a page: starts on a new page and then breaks anyway.
-    QTest::newRow("longer than a page") << true << 12 << 2 << 3 << 3;
+    // As tall as the body of a whole page: a new page holds it.
+    QTest::newRow("a whole page, moves") << true << 8 << 2 << 2 << 2;
+    // Longer than a page: moving it would only leave the rest of this page
+    // blank, so it starts where it is and breaks (B1..B4 here, the rest and
+    // the footer on page 2).
+    QTest::newRow("longer than a page, stays") << true << 12 << 1 << 2 << 2;
 }
 
 void TestReport::keepTogether()
