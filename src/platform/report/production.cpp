@@ -18,6 +18,12 @@ bool sameKey(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// A band that prints again on every page its report or group runs onto.
+bool reprints(const Band *band)
+{
+    return band && band->reprint();
+}
+
 QString reportName(const Report *r)
 {
     return r->objectName().isEmpty() ? QStringLiteral("(unnamed)") : r->objectName();
@@ -52,6 +58,7 @@ public:
     {
         finishPage();
         startPage();
+        m_prod->reprintHeaders(*this);
     }
     void place(const Block &block, double xOffset) override
     {
@@ -269,9 +276,14 @@ void Production::produceReport(Report *report, Sink &sink, double xOffset)
     if (top)
         m_pages->startPage();
     emitBand(report->titleBand(), sink, xOffset);
+    const bool reprintTitle = reprints(report->titleBand());
+    if (reprintTitle)
+        m_openHeaders.append({report->titleBand(), xOffset});
     printRange(run, 0, 0, int(run.rows.rows.size()), sink, xOffset);
     run.rows.current = int(run.rows.rows.size()) - 1;
     emitBand(report->summaryBand(), sink, xOffset);
+    if (reprintTitle)
+        m_openHeaders.removeLast();
     if (top)
         m_pages->finishPage();
     if (firing(sink))
@@ -339,9 +351,32 @@ void Production::printGroup(Run &run, int level, int begin, int end, Sink &sink,
 
     run.rows.current = begin;
     emitBand(group->header(), sink, xOffset);
+    const bool reprintHeader = reprints(group->header());
+    if (reprintHeader)
+        m_openHeaders.append({group->header(), xOffset});
     printRange(run, level + 1, begin, end, sink, xOffset);
     run.rows.current = end - 1;
     emitBand(group->footer(), sink, xOffset);
+    if (reprintHeader)
+        m_openHeaders.removeLast();
+}
+
+void Production::reprintHeaders(Sink &sink)
+{
+    // Placed as they are, without a page check: a header taller than the page
+    // body would otherwise break pages without end.
+    for (const OpenHeader &open : std::as_const(m_openHeaders)) {
+        if (!open.band->isVisible())
+            continue;
+        if (firing(sink))
+            open.band->fireBeforePrint();
+        if (!open.band->isVisible())
+            continue;
+        LaidBand lb = layoutBand(open.band);
+        sink.place(Block{lb.height, std::move(lb.items)}, open.xOffset);
+        if (firing(sink))
+            open.band->fireAfterPrint();
+    }
 }
 
 void Production::printDetail(Run &run, int row, Sink &sink, double xOffset)

@@ -64,6 +64,9 @@ private:
     void printDetail(Run &run, int row, Sink &sink, double xOffset);
     void emitBand(Band *band, Sink &sink, double xOffset);
     void placeBlock(const Block &block, Sink &sink, double xOffset);
+    // Prints the open headers marked reprint again, outermost first, at the
+    // top of a page that their report or group runs onto.
+    void reprintHeaders(Sink &sink);
 
     struct SubReportSlot {
         SubReport *sub;
@@ -85,6 +88,13 @@ private:
 
     Report *m_top;
     QList<Run *> m_runs;   // reports being produced, outermost first
+    // Title and group-header bands marked reprint whose report or group is
+    // still printing, outermost first.
+    struct OpenHeader {
+        Band *band;
+        double xOffset;
+    };
+    QList<OpenHeader> m_openHeaders;
     PageSink *m_pages = nullptr;
     QDateTime m_printDateTime;
 };
