@@ -45,6 +45,11 @@ public:
     explicit TF_RelatorioExportar(QWidget *parent = nullptr);
     ~TF_RelatorioExportar() override;
 
+    // Creates the dialog (owned by the application object, kept in
+    // F_RelatorioExportar), sets the three fields, shows it modally and
+    // releases it, also when the showing fails.
+    static void showFor(karvo::Query *Q_Registro, karvo::report::Report *ppRelatorio, int NumeroTotalColunas);
+
     // Set by the creator before showing.
     karvo::Query *Q_Registro = nullptr;
     karvo::report::Report *ppRelatorio = nullptr;
