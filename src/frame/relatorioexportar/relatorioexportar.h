@@ -3,7 +3,7 @@
 //
 // The user picks the format ("Excel" or "PDF", "Excel" selected on showing)
 // and the file (typed into `caminho`, or chosen with b_arquivo in SaveDialog1,
-// default extension "xlsx"), and clicks "&Salvar" (B_Localiza):
+// default extension "xlsx"), and clicks "Sa&lvar" (B_Localiza; Alt+L, since Alt+S is "&Sair"):
 //   - an empty path: "Não foi informado o caminho para salvar o arquivo. Por
 //     favor, verifique!" and the focus goes to `caminho`;
 //   - "PDF": exportar_pdf of the hidden instance with ppRelatorio and the path
