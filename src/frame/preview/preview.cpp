@@ -1,7 +1,9 @@
 #include "preview.h"
 #include "ui_preview.h"
 
+#include "errors/querypipeline.h"
 #include "frame/bases/toolbarframe.h"
+#include "frame/relatorioexportar/relatorioexportar.h"
 
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
@@ -11,6 +13,7 @@
 #include "platform/report/viewer.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -50,7 +53,7 @@ TF_Preview::TF_Preview(QWidget *parent)
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
     // The pictures and caption look of every window's tool bar.
-    for (QToolButton *button : {ui->B_Sair, ui->B_Imprime, ui->SpeedButton3, ui->SpeedButton4, ui->SpeedButton5,
+    for (QToolButton *button : {ui->B_Sair, ui->B_Imprime, ui->B_Exportar, ui->SpeedButton3, ui->SpeedButton4, ui->SpeedButton5,
                                 ui->SpeedButton6})
         karvo::frame::setToolBarLook(button);
 
@@ -100,6 +103,35 @@ void TF_Preview::B_SairClick(QObject *)
 void TF_Preview::B_ImprimeClick(QObject *)
 {
     ui->ppViewer1->print();
+}
+
+void TF_Preview::B_ExportarClick(QObject *)
+{
+    karvo::report::Report *report = ui->ppViewer1->report();
+    if (!report)
+        return;
+    // A workbook takes the rows of the report's own query.
+    karvo::Query *rows = nullptr;
+    if (const auto *onQuery = dynamic_cast<karvo::report::QueryPipeline *>(report->pipeline(report->pipelineName())))
+        rows = onQuery->query();
+
+    // The PDF export leaves the report on the file device: the preview hands
+    // it back to its window as it got it.
+    struct Keep {
+        QPointer<karvo::report::Report> report;
+        QString device;
+        QString file;
+        bool dialog;
+        ~Keep()
+        {
+            if (!report)
+                return;
+            report->setDeviceType(device);
+            report->setTextFileName(file);
+            report->setShowPrintDialog(dialog);
+        }
+    } keep{report, report->deviceType(), report->textFileName(), report->showPrintDialog()};
+    TF_RelatorioExportar::showFor(rows, report, 0);
 }
 
 // --- page navigation ------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 // The on-screen preview of a report: a report viewer with a tool bar (close,
-// print), page navigation with a page-number field, a zoom list, keyboard
+// print, export), page navigation with a page-number field, a zoom list, keyboard
 // scrolling from the page field, a status line and a context menu with
 // short-cut keys.
 //
@@ -46,6 +46,9 @@ public Q_SLOTS:
     void FormShow(QObject *Sender);
     void B_SairClick(QObject *Sender);
     void B_ImprimeClick(QObject *Sender);
+    // The export dialog (TF_RelatorioExportar) on the report shown: its own
+    // query's rows to a workbook, or the report to a PDF file.
+    void B_ExportarClick(QObject *Sender);
     void SpeedButton3Click(QObject *Sender);
     void SpeedButton4Click(QObject *Sender);
     void SpeedButton5Click(QObject *Sender);

@@ -36,19 +36,7 @@ bool mayWrite(const QString &caminho)
 void TF_Print_Form5::exportar_relatorio(karvo::Query *Q_Registro, karvo::report::Report *ppRelatorio,
                                         int NumeroTotalColunas)
 {
-    auto *dialog = karvo::Form::create<TF_RelatorioExportar>();
-    dialog->setOwner(karvo::app());
-    F_RelatorioExportar = dialog;
-    dialog->Q_Registro = Q_Registro;
-    dialog->ppRelatorio = ppRelatorio;
-    dialog->NumeroTotalColunas = NumeroTotalColunas;
-    try {
-        dialog->showModal();
-    } catch (...) {
-        dialog->release();
-        throw;
-    }
-    dialog->release();
+    TF_RelatorioExportar::showFor(Q_Registro, ppRelatorio, NumeroTotalColunas);
 }
 
 void TF_Print_Form5::exportar_excel2(karvo::Query *Q_Registro, const QString &caminho)

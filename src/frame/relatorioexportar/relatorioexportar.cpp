@@ -34,6 +34,24 @@ TF_RelatorioExportar::~TF_RelatorioExportar()
         F_RelatorioExportar = nullptr;
 }
 
+void TF_RelatorioExportar::showFor(karvo::Query *Q_Registro, karvo::report::Report *ppRelatorio,
+                                   int NumeroTotalColunas)
+{
+    auto *dialog = karvo::Form::create<TF_RelatorioExportar>();
+    dialog->setOwner(karvo::app());
+    F_RelatorioExportar = dialog;
+    dialog->Q_Registro = Q_Registro;
+    dialog->ppRelatorio = ppRelatorio;
+    dialog->NumeroTotalColunas = NumeroTotalColunas;
+    try {
+        dialog->showModal();
+    } catch (...) {
+        dialog->release();
+        throw;
+    }
+    dialog->release();
+}
+
 QFileDialog *TF_RelatorioExportar::SaveDialog1()
 {
     if (!m_saveDialog) {

@@ -3,7 +3,7 @@
 //
 // The user picks the format ("Excel" or "PDF", "Excel" selected on showing)
 // and the file (typed into `caminho`, or chosen with b_arquivo in SaveDialog1,
-// default extension "xlsx"), and clicks "&Salvar" (B_Localiza):
+// default extension "xlsx"), and clicks "Sa&lvar" (B_Localiza; Alt+L, since Alt+S is "&Sair"):
 //   - an empty path: "Não foi informado o caminho para salvar o arquivo. Por
 //     favor, verifique!" and the focus goes to `caminho`;
 //   - "PDF": exportar_pdf of the hidden instance with ppRelatorio and the path
@@ -44,6 +44,11 @@ class TF_RelatorioExportar : public TF_Consult_Form5 {
 public:
     explicit TF_RelatorioExportar(QWidget *parent = nullptr);
     ~TF_RelatorioExportar() override;
+
+    // Creates the dialog (owned by the application object, kept in
+    // F_RelatorioExportar), sets the three fields, shows it modally and
+    // releases it, also when the showing fails.
+    static void showFor(karvo::Query *Q_Registro, karvo::report::Report *ppRelatorio, int NumeroTotalColunas);
 
     // Set by the creator before showing.
     karvo::Query *Q_Registro = nullptr;

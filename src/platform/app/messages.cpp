@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -77,12 +79,25 @@ int answerUnattended(const MessageRecord &record)
     return modalResultOf(record.defaultButton);
 }
 
+// The width a title bar needs for the whole title: the text in a bold face (as
+// title bars show it; a quarter more for a wider face of the window manager)
+// and room for the window's icon and its buttons. A box narrower than that has
+// its title cut ("Proc… uído").
+int titleBarWidth(const QMessageBox &box, const QString &title)
+{
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(title) * 5 / 4 + 8 * metrics.height();
+}
+
 int answerWithDialog(const MessageRecord &record)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setFont(uiFont());
     box.setWindowTitle(record.title);
     box.setText(record.text);
+
     switch (record.type) {
     case MsgType::Warning: box.setIcon(QMessageBox::Warning); break;
     case MsgType::Error: box.setIcon(QMessageBox::Critical); break;
@@ -120,6 +135,12 @@ int answerWithDialog(const MessageRecord &record)
         escape = answers.first().first;
     if (escape)
         box.setEscapeButton(escape);
+
+    // QMessageBox sizes itself from its layout (which setIcon builds anew): a
+    // spacer as wide as the title needs keeps the whole title in view.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(titleBarWidth(box, record.title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 
     box.exec();
     for (const auto &answer : answers)

@@ -199,7 +199,12 @@ private:
 
     void readBand(Band &band, const Node &n)
     {
-        checkAttrs(n, {"name", "height", "visible", "dynamic", "beforePrint", "afterPrint"});
+        const bool header = band.type() == BandType::Title || band.type() == BandType::GroupHeader;
+        if (header)
+            checkAttrs(n, {"name", "height", "visible", "dynamic", "beforePrint", "afterPrint", "reprint"});
+        else
+            checkAttrs(n, {"name", "height", "visible", "dynamic", "beforePrint", "afterPrint"});
+        band.setReprint(boolean(n, "reprint", false));
         if (n.attrs.contains("name"))
             band.setObjectName(n.attrs.value("name"));
         band.setHeight(number(n, "height", 0));

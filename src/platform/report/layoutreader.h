@@ -24,7 +24,9 @@
 //   </report>
 //
 // Band attributes: name, height, visible, dynamic (hidden elements give their
-// rows back, so the height follows the content), beforePrint, afterPrint.
+// rows back, so the height follows the content), beforePrint, afterPrint; a
+// title or groupHeader also reprint (printed again below the page header of
+// every further page its report or group runs onto, e.g. a list's captions).
 //
 // Elements (inside a band), common attributes: name, left, top, width, height,
 // visible. Text elements also take: font (family), size, bold, italic,

@@ -18,6 +18,12 @@ bool sameKey(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// A band that prints again on every page its report or group runs onto.
+bool reprints(const Band *band)
+{
+    return band && band->reprint();
+}
+
 QString reportName(const Report *r)
 {
     return r->objectName().isEmpty() ? QStringLiteral("(unnamed)") : r->objectName();
@@ -46,11 +52,13 @@ public:
 
     bool dryRun() const override { return false; }
     double remaining() const override { return m_bodyBottom - m_y; }
+    double bodyHeight() const override { return m_bodyBottom - m_bodyTop; }
     bool pageHasBody() const override { return m_y > m_bodyTop + Eps; }
     void newPage() override
     {
         finishPage();
         startPage();
+        m_prod->reprintHeaders(*this);
     }
     void place(const Block &block, double xOffset) override
     {
@@ -119,6 +127,7 @@ class Production::MeasureSink : public Sink {
 public:
     bool dryRun() const override { return true; }
     double remaining() const override { return std::numeric_limits<double>::max(); }
+    double bodyHeight() const override { return std::numeric_limits<double>::max(); }
     bool pageHasBody() const override { return false; }
     void newPage() override {}
     void place(const Block &block, double) override { height += block.height; }
@@ -267,9 +276,14 @@ void Production::produceReport(Report *report, Sink &sink, double xOffset)
     if (top)
         m_pages->startPage();
     emitBand(report->titleBand(), sink, xOffset);
+    const bool reprintTitle = reprints(report->titleBand());
+    if (reprintTitle)
+        m_openHeaders.append({report->titleBand(), xOffset});
     printRange(run, 0, 0, int(run.rows.rows.size()), sink, xOffset);
     run.rows.current = int(run.rows.rows.size()) - 1;
     emitBand(report->summaryBand(), sink, xOffset);
+    if (reprintTitle)
+        m_openHeaders.removeLast();
     if (top)
         m_pages->finishPage();
     if (firing(sink))
@@ -329,15 +343,40 @@ void Production::printGroup(Run &run, int level, int begin, int end, Sink &sink,
             calcs[i]->restore(states[i]);
         for (int i = 0; i < m_runs.size(); ++i)
             m_runs[i]->rows.current = positions[i];
-        if (tape.height > sink.remaining() + Eps)
+        // A group that a whole page could hold moves there; a longer one
+        // starts where it is and breaks, as it would on any page.
+        if (tape.height > sink.remaining() + Eps && tape.height <= sink.bodyHeight() + Eps)
             sink.newPage();
     }
 
     run.rows.current = begin;
     emitBand(group->header(), sink, xOffset);
+    const bool reprintHeader = reprints(group->header());
+    if (reprintHeader)
+        m_openHeaders.append({group->header(), xOffset});
     printRange(run, level + 1, begin, end, sink, xOffset);
     run.rows.current = end - 1;
     emitBand(group->footer(), sink, xOffset);
+    if (reprintHeader)
+        m_openHeaders.removeLast();
+}
+
+void Production::reprintHeaders(Sink &sink)
+{
+    // Placed as they are, without a page check: a header taller than the page
+    // body would otherwise break pages without end.
+    for (const OpenHeader &open : std::as_const(m_openHeaders)) {
+        if (!open.band->isVisible())
+            continue;
+        if (firing(sink))
+            open.band->fireBeforePrint();
+        if (!open.band->isVisible())
+            continue;
+        LaidBand lb = layoutBand(open.band);
+        sink.place(Block{lb.height, std::move(lb.items)}, open.xOffset);
+        if (firing(sink))
+            open.band->fireAfterPrint();
+    }
 }
 
 void Production::printDetail(Run &run, int row, Sink &sink, double xOffset)

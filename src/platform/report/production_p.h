@@ -29,6 +29,7 @@ public:
     virtual ~Sink() = default;
     virtual bool dryRun() const = 0;
     virtual double remaining() const = 0;   // room left in the body of the page
+    virtual double bodyHeight() const = 0;  // room the body of a whole page gives
     virtual bool pageHasBody() const = 0;   // something printed below the page header
     virtual void newPage() = 0;
     virtual void place(const Block &block, double xOffset) = 0;
@@ -63,6 +64,9 @@ private:
     void printDetail(Run &run, int row, Sink &sink, double xOffset);
     void emitBand(Band *band, Sink &sink, double xOffset);
     void placeBlock(const Block &block, Sink &sink, double xOffset);
+    // Prints the open headers marked reprint again, outermost first, at the
+    // top of a page that their report or group runs onto.
+    void reprintHeaders(Sink &sink);
 
     struct SubReportSlot {
         SubReport *sub;
@@ -84,6 +88,13 @@ private:
 
     Report *m_top;
     QList<Run *> m_runs;   // reports being produced, outermost first
+    // Title and group-header bands marked reprint whose report or group is
+    // still printing, outermost first.
+    struct OpenHeader {
+        Band *band;
+        double xOffset;
+    };
+    QList<OpenHeader> m_openHeaders;
     PageSink *m_pages = nullptr;
     QDateTime m_printDateTime;
 };

@@ -13,7 +13,10 @@
 // the summary band; the last page footer; the report's AfterPrint. Every page
 // starts with its page header (page number already set) and ends with its page
 // footer at the bottom margin. A group marked keep-together that does not fit
-// in the rest of a page starts on the next page. A report whose pipeline has no
+// in the rest of a page starts on the next page; one that a whole page could
+// not hold either starts where it is and breaks across pages. A title or group
+// header marked reprint prints again below the page header of every further
+// page its report or group runs onto. A report whose pipeline has no
 // rows prints its title, page header, summary and page footer.
 //
 // Events: the report and every band have BeforePrint and AfterPrint. The
@@ -94,6 +97,11 @@ public:
     // rows below move up), so the band's height follows its content.
     bool dynamicHeight() const { return m_dynamic; }
     void setDynamicHeight(bool on) { m_dynamic = on; }
+    // Title and group header: printed again at the top of every further page
+    // that their report (a sub-report's rows and summary) or group runs onto,
+    // below the page header (the captions of a list that breaks across pages).
+    bool reprint() const { return m_reprint; }
+    void setReprint(bool on) { m_reprint = on; }
 
     QList<Element *> elements() const { return m_elements; }
     template <class T> T *add(const QString &name)
@@ -111,6 +119,7 @@ private:
     double m_height = 0;
     bool m_visible = true;
     bool m_dynamic = false;
+    bool m_reprint = false;
     QList<Element *> m_elements;
 };
 

@@ -18,16 +18,19 @@ const QString kScreen = QStringLiteral("Screen");
 const QString kPrinter = QStringLiteral("Printer");
 
 // A print from the viewer always asks where to print (an earlier run may have
-// left the report printing silently, to a file). Restores the screen device,
-// the report's own dialog setting and the viewer's state when printing ends,
-// also by an exception.
+// left the report printing silently, to a file), and offers a file (PDF)
+// beside the printers, so a machine without a printer still gets its pages.
+// Restores the screen device, the report's own dialog settings and the
+// viewer's state when printing ends, also by an exception.
 class PrintScope {
 public:
     PrintScope(Report *report, bool &printing)
-        : m_report(report), m_printing(printing), m_asked(report->showPrintDialog())
+        : m_report(report), m_printing(printing), m_asked(report->showPrintDialog()),
+          m_toFile(report->allowPrintToFile())
     {
         m_printing = true;
         report->setShowPrintDialog(true);
+        report->setAllowPrintToFile(true);
     }
     ~PrintScope()
     {
@@ -35,6 +38,7 @@ public:
         if (m_report) {
             m_report->setDeviceType(kScreen);
             m_report->setShowPrintDialog(m_asked);
+            m_report->setAllowPrintToFile(m_toFile);
         }
     }
     PrintScope(const PrintScope &) = delete;
@@ -44,6 +48,7 @@ private:
     QPointer<Report> m_report;
     bool &m_printing;
     bool m_asked;
+    bool m_toFile;
 };
 
 } // namespace
@@ -234,8 +239,9 @@ void Viewer::pageProduced(int pages)
 
 void Viewer::reportGenerated()
 {
-    if (m_printing) {
-        showPage(m_pageNo);   // printing keeps the page the user is on
+    // Printing, or writing the report to a file, keeps the page the user is on.
+    if (m_printing || (m_report && m_report->deviceType().compare(kScreen, Qt::CaseInsensitive) != 0)) {
+        showPage(m_pageNo);
         return;
     }
     horizontalScrollBar()->setValue(0);

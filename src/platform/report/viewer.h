@@ -4,8 +4,8 @@
 //
 // The viewer watches its report: whenever the report finishes a production
 // (on any device) the viewer shows the new pages, from page 1 after a
-// production for the screen, on the same page after printing; a production
-// that fails leaves it with no page. While pages are produced its status text
+// production for the screen, on the same page after printing or writing a
+// file; a production that fails leaves it with no page. While pages are produced its status text
 // counts them.
 //
 // Zoom: page width (the page fills the width of the area, less the dead space
@@ -28,8 +28,9 @@
 // the whole page fits.
 //
 // print(): prints the report on the printer (device type "Printer": the
-// report's print dialog, if it shows one, then the pages on its printer) and
-// returns the report to the device type "Screen", also when printing fails.
+// report's print dialog, which also offers printing to a PDF file, then the
+// pages on its printer) and returns the report to the device type "Screen",
+// also when printing fails.
 //
 // Usable in Qt Designer forms as a custom widget with the header
 // "platform/report/viewer.h"; design properties DeadSpace, ZoomPercentage and

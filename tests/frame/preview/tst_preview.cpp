@@ -1,17 +1,27 @@
 // Tests of the preview window, driven modally offscreen: producing the report
 // once per showing, the page field and its keyboard navigation, the zoom list,
-// the context menu's short-cuts, the page buttons and the status line.
+// the context menu's short-cuts, the page buttons, the status line, printing
+// and the export dialog.
 
+#include "errors/querypipeline.h"
 #include "frame/numedit/numedit.h"
 #include "frame/preview/preview.h"
+#include "frame/relatorioexportar/relatorioexportar.h"
 #include "platform/app/application.h"
 #include "platform/app/exception.h"
+#include "platform/app/messages.h"
+#include "platform/db/database.h"
+#include "platform/db/hostfixture.h"
+#include "platform/db/hostsession.h"
+#include "platform/db/query.h"
 #include "platform/report/report.h"
 #include "platform/report/viewer.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -134,6 +144,7 @@ private Q_SLOTS:
     void cleanup()
     {
         Form::setModalDriver({});
+        karvo::MessageService::setResponder({});
         m_report.reset();
     }
 
@@ -437,8 +448,9 @@ private Q_SLOTS:
     }
 
     // Ctrl+P prints and returns to the screen. It always asks where to print,
-    // also after a run of the window printed silently to a file (the report's
-    // own dialog setting off, its printer still on that file).
+    // offering a PDF file beside the printers, also after a run of the window
+    // printed silently to a file (the report's own dialog setting off, its
+    // printer still on that file).
     void ctrlPAlwaysAsksThenPrintsAndReturnsToTheScreen_data()
     {
         QTest::addColumn<bool>("accept");
@@ -455,12 +467,15 @@ private Q_SLOTS:
         m_report->setShowPrintDialog(false);
         m_report->printer()->setOutputFileName(pdf);
         int asked = 0;
+        bool offersFile = false;
         QObject scope;
         auto answer = [&] {
             auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return false;
             ++asked;
+            // A machine without a printer can still print to a PDF file.
+            offersFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
             // Accepted as it stands (done(), not accept(), which would take the
             // settings of the dialog's widgets: no printer here).
             dialog->done(accept ? QDialog::Accepted : QDialog::Rejected);
@@ -484,10 +499,75 @@ private Q_SLOTS:
             QCOMPARE(statusLine(form)->text(), viewer->status());
         });
         QCOMPARE(asked, 1);
-        QVERIFY(!m_report->showPrintDialog());   // the report's own setting is back
+        QVERIFY(offersFile);
+        QVERIFY(!m_report->showPrintDialog());   // the report's own settings are back
+        QVERIFY(!m_report->allowPrintToFile());
         QVERIFY(m_errors.isEmpty());
         QCOMPARE(m_produced, accept ? 2 : 1);   // the preview, then the printing
         QCOMPARE(QFileInfo(pdf).size() > 0, accept);
+    }
+
+    // The tool bar's export button opens the export dialog on the report shown,
+    // with the rows of the report's own query (none for rows held in memory).
+    // A PDF export hands the report back on the screen device, the viewer on
+    // the page the user was on.
+    void exportButtonOpensTheExportDialog_data()
+    {
+        QTest::addColumn<bool>("onQuery");
+        QTest::newRow("rows in memory") << false;
+        QTest::newRow("rows of a query") << true;
+    }
+
+    void exportButtonOpensTheExportDialog()
+    {
+        QFETCH(bool, onQuery);
+        HostFixture fixture;
+        auto host = karvo::HostSession::open(fixture.path);
+        karvo::Database db(QStringLiteral("Data_Base"));
+        db.attach(host->handle());
+        karvo::Query items(QStringLiteral("Data_Base"));
+        items.setSqlText(QStringLiteral("select NOME as LINHA, VALOR from ITEM order by ID"));
+        items.open();
+        karvo::report::QueryPipeline onItems(&items);
+        if (onQuery)
+            m_report->setPipeline(QStringLiteral("rows"), &onItems);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("previa"));
+        karvo::MessageService::setResponder([](const karvo::MessageRecord &) { return int(karvo::mrOk); });
+
+        bool opened = false;
+        karvo::Query *rows = nullptr;
+        Report *exported = nullptr;
+        preview([&](TF_Preview *form) {
+            Viewer *viewer = form->viewer();
+            viewer->lastPage();
+            const int page = viewer->absolutePageNo();
+            Form::setModalDriver([&](Form *shown) {
+                auto *d = qobject_cast<TF_RelatorioExportar *>(shown);
+                if (!d)
+                    return;
+                opened = true;
+                rows = d->Q_Registro;
+                exported = d->ppRelatorio;
+                d->cxComboFormaExportar->setCurrentIndex(d->cxComboFormaExportar->findText(QStringLiteral("PDF")));
+                d->caminho->setText(target);
+                QTest::mouseClick(d->B_Localiza, Qt::LeftButton);
+            });
+            QTest::mouseClick(form->findChild<QToolButton *>(QStringLiteral("B_Exportar")), Qt::LeftButton);
+            QVERIFY(form->isVisible());
+            QCOMPARE(viewer->absolutePageNo(), page);
+            QCOMPARE(pageField(form)->value(), double(page));
+        });
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
+        QVERIFY(opened);
+        QCOMPARE(rows, onQuery ? &items : nullptr);
+        QCOMPARE(exported, m_report.get());
+        QFile pdf(target + QStringLiteral(".pdf"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5).startsWith("%PDF"));
+        QCOMPARE(m_report->deviceType(), QStringLiteral("Screen"));
+        QVERIFY(m_report->showPrintDialog());
     }
 
     void productionErrorIsReportedAndTheWindowStaysOpen()

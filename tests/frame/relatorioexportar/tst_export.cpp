@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -406,6 +407,38 @@ private Q_SLOTS:
         }
     }
 
+    // Each tool-bar button of the dialog has an Alt key of its own: "&Sair"
+    // keeps Alt+S, as in every window, and "Sa&lvar" takes Alt+L.
+    void accessKeys_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("leave") << "B_Sair" << QKeySequence(Qt::ALT | Qt::Key_S);
+        QTest::newRow("save") << "B_Localiza" << QKeySequence(Qt::ALT | Qt::Key_L);
+    }
+
+    void accessKeys()
+    {
+        QFETCH(QString, button);
+        QFETCH(QKeySequence, key);
+        TF_Print_Form5 *w = window();
+        auto rb = report();
+        QKeySequence shown;
+        QStringList sharing;
+        Form::setModalDriver([&](Form *form) {
+            auto *d = qobject_cast<TF_RelatorioExportar *>(form);
+            if (!d)
+                return;
+            shown = QKeySequence::mnemonic(d->findChild<QToolButton *>(button)->text());
+            for (QAbstractButton *other : d->findChildren<QAbstractButton *>())
+                if (other->isVisible() && other->objectName() != button && QKeySequence::mnemonic(other->text()) == key)
+                    sharing << other->objectName();
+        });
+        w->exportar_relatorio(nullptr, rb.get(), 0);
+        QCOMPARE(shown, key);
+        QCOMPARE(sharing, QStringList());
+    }
+
     // The dialog as a user works it: "Excel" on showing, the empty path
     // message, a file chosen in the save dialog, "PDF" appending ".pdf", two
     // saves adding one empty worksheet each, the dialog staying open.
@@ -422,14 +455,14 @@ private Q_SLOTS:
             QCOMPARE(F_RelatorioExportar, d);
             QVERIFY(F_Print_Form5 && !F_Print_Form5->isVisible());
             QCOMPARE(d->windowTitle(), QStringLiteral("Exportar"));
-            QCOMPARE(d->B_Localiza->text(), QStringLiteral("&Salvar"));
+            QCOMPARE(d->B_Localiza->text(), QStringLiteral("Sa&lvar"));
             QVERIFY(!d->b_detalhe->isVisible() && !d->b_imprime->isVisible() && !d->b_grafico->isVisible());
             QCOMPARE(d->cxComboFormaExportar->currentText(), QStringLiteral("Excel"));
             QCOMPARE(d->Q_Registro, q.get());
             QCOMPARE(d->ppRelatorio, rb.get());
             QCOMPARE(d->NumeroTotalColunas, 4);
 
-            // "&Salvar" without a path.
+            // "Sa&lvar" without a path.
             QTest::mouseClick(d->B_Localiza, Qt::LeftButton);
             QCOMPARE(texts(), QStringList{kNoPath});
             QCOMPARE(boxes()[0].type, karvo::MsgType::Information);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryFile>
@@ -104,6 +105,8 @@ private Q_SLOTS:
     void ownTitleAndPlainBox();
     void batchModeWritesOneLineAndAnswersDefault();
     void realBoxShowsCaptionsAndReturnsClickedButton();
+    void realBoxIsAsWideAsItsTitle_data();
+    void realBoxIsAsWideAsItsTitle();
 
     void switchReCaptionsEveryLinkedWindow();
     void linkingAppliesActiveLanguage();
@@ -282,6 +285,41 @@ void TestMessages::realBoxShowsCaptionsAndReturnsClickedButton()
     QCOMPARE(shown, QStringList({QStringLiteral("&No"), QStringLiteral("&Sí")}));
     QCOMPARE(result, int(mrNo));
     QCOMPARE(MessageService::log().last().result, int(mrNo));
+}
+
+// A title bar cuts a title wider than its window: a box is at least as wide as
+// its title in a bold face with room for an icon and three title-bar buttons.
+void TestMessages::realBoxIsAsWideAsItsTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("export question") << QStringLiteral(".:: Processo Concluído ::.")
+                                     << QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?");
+    QTest::newRow("short text") << QStringLiteral(".:: Processo Concluído ::.") << QStringLiteral("Ok?");
+    QTest::newRow("short title") << QStringLiteral("Error") << QStringLiteral("Ok?");
+}
+
+void TestMessages::realBoxIsAsWideAsItsTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    MessageService::setResponder({});
+    int width = 0;
+    int needed = 0;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        QFont bold = box->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        needed = metrics.horizontalAdvance(title) + 6 * metrics.height();
+        width = box->width();
+        box->buttons().constFirst()->click();
+    });
+    messageBox(text, title, MsgType::Confirmation, ButtonsYesNo);
+    QVERIFY(needed > 0);
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
 }
 
 void TestMessages::switchReCaptionsEveryLinkedWindow()

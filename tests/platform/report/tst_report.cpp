@@ -73,6 +73,7 @@ private Q_SLOTS:
     void eventsRunOncePerPageInOrder_data();
     void eventsRunOncePerPageInOrder();
     void subReportPrintsRowsAndRunningSums();
+    void subReportFlowsAcrossPages_data();
     void subReportFlowsAcrossPages();
     void hiddenElementsGiveTheirRowsBack();
     void handlersSetCaptionsAndVisibility();
@@ -152,8 +153,12 @@ void TestReport::keepTogether_data()
     QTest::newRow("kept together moves") << true << 4 << 2 << 2 << 2;
     QTest::newRow("not kept breaks") << false << 4 << 1 << 1 << 2;
     QTest::newRow("fits, stays") << true << 3 << 1 << 1 << 1;
-    // Longer than a page: starts on a new page and then breaks anyway.
-    QTest::newRow("longer than a page") << true << 12 << 2 << 3 << 3;
+    // As tall as the body of a whole page: a new page holds it.
+    QTest::newRow("a whole page, moves") << true << 8 << 2 << 2 << 2;
+    // Longer than a page: moving it would only leave the rest of this page
+    // blank, so it starts where it is and breaks (B1..B4 here, the rest and
+    // the footer on page 2).
+    QTest::newRow("longer than a page, stays") << true << 12 << 1 << 2 << 2;
 }
 
 void TestReport::keepTogether()
@@ -357,16 +362,42 @@ void TestReport::subReportPrintsRowsAndRunningSums()
     QCOMPARE(without.last(), QStringLiteral("FIM"));
 }
 
+void TestReport::subReportFlowsAcrossPages_data()
+{
+    QTest::addColumn<int>("perGroup");              // rows of each HISTORICO
+    QTest::addColumn<QStringList>("reprinted");     // bands marked reprint
+    QTest::addColumn<QStringList>("continued");     // what heads each further page of the list
+
+    const QString title = QStringLiteral("DOCUMENTOS COM DIFERENÇA DE VALORES");
+    // Groups that a page holds: each starts on a page of its own, under its header.
+    QTest::newRow("groups of a page") << 50 << QStringList{} << QStringList{};
+    // One group longer than a page: its rows run on under the page header only ...
+    QTest::newRow("one long group") << 150 << QStringList{} << QStringList{};
+    // ... unless the list's headers print again on every page it runs onto.
+    QTest::newRow("group header reprinted") << 150 << QStringList{"ppGroupHeaderBand2"} << QStringList{"H0"};
+    QTest::newRow("title reprinted") << 150 << QStringList{"ppTitleBand2"} << QStringList{title};
+    QTest::newRow("both reprinted") << 150 << QStringList{"ppTitleBand2", "ppGroupHeaderBand2"}
+                                    << QStringList{title, "H0"};
+    QTest::newRow("title reprinted, groups of a page")
+        << 50 << QStringList{"ppTitleBand2"} << QStringList{title};
+}
+
 void TestReport::subReportFlowsAcrossPages()
 {
+    QFETCH(int, perGroup);
+    QFETCH(QStringList, reprinted);
+    QFETCH(QStringList, continued);
+
     MemoryPipeline geral({"CFOP", "VALOR"}, {{1102, 1.0}});
     MemoryPipeline div({"HISTORICO", "NOTA", "DATA_LIVRO", "DIFERENCA"});
     double sum = 0;
     for (int i = 1; i <= 150; ++i) {
-        div.addRow({QString("H%1").arg((i - 1) / 50), i, QDate(2024, 1, 1), double(i)});
+        div.addRow({QString("H%1").arg((i - 1) / perGroup), i, QDate(2024, 1, 1), double(i)});
         sum += i;
     }
     auto report = registerReport(geral, div);
+    for (const QString &band : reprinted)
+        report->band(band)->setReprint(true);
     report->generate();
 
     QVERIFY(report->pageCount() >= 3);
@@ -386,6 +417,20 @@ void TestReport::subReportFlowsAcrossPages()
     for (const Page &page : report->pages())
         for (const PageItem &item : page.items)
             QVERIFY2(item.rect.bottom() <= 297.0 - 25.4 + 1e-6, qPrintable(item.text));
+
+    // Each page after the one the list starts on: the page header, the
+    // reprinted headers, then the list's next line (a group's own header
+    // when a group starts there, else a note).
+    const int first = pageOf(*report, "DOCUMENTOS COM DIFERENÇA DE VALORES");
+    QVERIFY(first >= 1);
+    for (int n = first + 1; n <= report->pageCount(); ++n) {
+        const QStringList texts = report->pages().at(n - 1).texts();
+        QCOMPARE(texts.mid(1, continued.size()), continued);
+        const QString next = texts.value(1 + continued.size());
+        bool note = false;
+        next.toInt(&note);
+        QVERIFY2(note || (next.startsWith(u'H') && perGroup < 150), qPrintable(QString("page %1: %2").arg(n).arg(next)));
+    }
 }
 
 void TestReport::hiddenElementsGiveTheirRowsBack()
@@ -644,6 +689,9 @@ void TestReport::layoutErrors_data()
     QTest::newRow("unknown attribute") << QByteArray("<report><detail><label capton=\"x\"/></detail></report>")
                                        << "unknown attribute 'capton'";
     QTest::newRow("bad number") << QByteArray("<report><detail height=\"1,5\"/></report>") << "not a number";
+    // Only a title or a group header heads what runs on across pages.
+    QTest::newRow("reprint of a detail") << QByteArray("<report><detail reprint=\"true\"/></report>")
+                                         << "unknown attribute 'reprint' of <detail>";
     QTest::newRow("group without field") << QByteArray("<report><group name=\"g\"/></report>") << "break field";
     QTest::newRow("bad alignment") << QByteArray("<report><detail><label align=\"middle\"/></detail></report>")
                                    << "alignment";
