@@ -151,9 +151,10 @@ void ValidatePeriodAndPage(Form *window, TcxDateEdit *AdrockDateTimeEdit1, TcxDa
 
 void StageCompanyList(Form *window, QPlainTextEdit *MemoEmpresa, Query *Q_Empresa)
 {
-    // Taken as typed: a memo of blanks or empty lines passes and stages nothing.
+    // A memo of blanks and empty lines names no company: it is an empty memo
+    // (a run on it would print no company, or the one of an earlier run).
     const QString text = MemoEmpresa->toPlainText();
-    if (text.isEmpty())
+    if (text.trimmed().isEmpty())
         failCheck(window, QStringLiteral("É necessário informar a empresa!"), MemoEmpresa);
 
     ClearInList(1);

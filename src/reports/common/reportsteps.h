@@ -86,13 +86,13 @@ void naturezaExit(TNumEdit *Edit_Natureza, QLabel *lbNatureza, Register which);
 void ValidatePeriodAndPage(karvo::Form *window, TcxDateEdit *AdrockDateTimeEdit1,
                            TcxDateEdit *AdrockDateTimeEdit2, TNumEdit *Edit_Folha_Inicial);
 
-// The memo's text, as typed, must not be empty ("É necessário informar a
-// empresa!"). Then key 1 is emptied and every non-blank line is looked up in
-// Q_Empresa (parameter codigo_empresa = the line as typed): a line without a
-// permitted company stops the run with "Empresa (<line>) não cadastrada!"
-// (the companies of the earlier lines stay staged); each found company's
-// codigo_empresa is staged under key 1 as a number. Q_Empresa stays open on
-// the last company looked up.
+// The memo must name a company: a memo that is empty or holds only blanks and
+// empty lines is refused ("É necessário informar a empresa!"). Then key 1 is
+// emptied and every non-blank line is looked up in Q_Empresa (parameter
+// codigo_empresa = the line as typed): a line without a permitted company
+// stops the run with "Empresa (<line>) não cadastrada!" (the companies of the
+// earlier lines stay staged); each found company's codigo_empresa is staged
+// under key 1 as a number. Q_Empresa stays open on the last company looked up.
 void StageCompanyList(karvo::Form *window, QPlainTextEdit *MemoEmpresa, karvo::Query *Q_Empresa);
 
 // Shows the error box of a failed check, moves the focus to `control` (when it

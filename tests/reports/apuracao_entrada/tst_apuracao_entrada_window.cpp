@@ -190,7 +190,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("company");
         QTest::newRow("no notes, print") << "1" << false << QStringList{"1"} << "Alfa Cereais";
         QTest::newRow("no notes, preview") << "1" << true << QStringList{"1"} << "Alfa Cereais";
-        QTest::newRow("memo of blank lines") << " \n\n  " << false << QStringList{} << "";
     }
 
     void emptyPeriod()

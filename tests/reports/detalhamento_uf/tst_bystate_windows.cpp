@@ -275,9 +275,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(pdf));
     }
 
-    // A memo of blank lines passes the empty-memo check and stages no company:
-    // the report comes out without rows, its company fields empty (the company
-    // query was never opened).
+    // A memo of blank lines names no company: refused as an empty memo, also
+    // in a window whose earlier run left its company in Q_Empresa.
     void blankMemo_data()
     {
         QTest::addColumn<bool>("entries");
@@ -291,22 +290,16 @@ private Q_SLOTS:
         QFETCH(bool, entries);
         QFETCH(bool, geral);
         TByStateReportWindow *w = make(entries);
+        setParameters(w, QStringLiteral("2"), QStringLiteral("01/01/2025"), QStringLiteral("31/01/2025"), 2, 7, geral);
+        QVERIFY(QFile::exists(runBatch(w, QStringLiteral("before"))));
         setParameters(w, QStringLiteral(" \n\n  "), QStringLiteral("01/01/2025"), QStringLiteral("31/01/2025"), 2, 7,
                       geral);
-        QString rowsPath;
-        const QString pdf = runBatch(w, QStringLiteral("blank"), &rowsPath);
+        const QString pdf = runBatch(w, QStringLiteral("blank"));
         QCOMPARE(m_fx->errors, QStringList{});
-        QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{});
-        QCOMPARE(m_fx->staged(), QStringList{});
-        QVERIFY(!w->Q_Empresa->isActive());
-        QCOMPARE((geral ? w->Q_Geral : w->Q_Natureza)->recordCount(), 0);
-        QVERIFY(QFileInfo(pdf).size() > 0);
-        QFile csv(rowsPath);
-        QVERIFY(csv.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts).size(), 1);   // the header alone
-        const QString text = reporttest::pdfText(pdf);
-        QVERIFY2(text.contains(QStringLiteral("01/01/2025 a 31/01/2025")), qPrintable(text));
-        QVERIFY2(!text.contains(QStringLiteral("Alfa Cereais")), qPrintable(text));
+        QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{"É necessário informar a empresa!"});
+        QCOMPARE(w->activeControl(), static_cast<QWidget *>(w->MemoEmpresa));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(m_fx->staged(), QStringList{"2"});   // the earlier run's list, untouched
     }
 
     void pageCounter_data()
