@@ -138,11 +138,16 @@ void failCheck(Form *window, const QString &message, QWidget *control)
     Abort();
 }
 
-void ValidatePeriodAndPage(Form *window, TcxDateEdit *AdrockDateTimeEdit1, TcxDateEdit *AdrockDateTimeEdit2,
-                           TNumEdit *Edit_Folha_Inicial)
+void ValidatePeriodDates(Form *window, TcxDateEdit *AdrockDateTimeEdit1, TcxDateEdit *AdrockDateTimeEdit2)
 {
     if (!AdrockDateTimeEdit1->isValidDate() || !AdrockDateTimeEdit2->isValidDate())
         failCheck(window, QStringLiteral("Período inicial e/ou final inválido"), AdrockDateTimeEdit1);
+}
+
+void ValidatePeriodAndPage(Form *window, TcxDateEdit *AdrockDateTimeEdit1, TcxDateEdit *AdrockDateTimeEdit2,
+                           TNumEdit *Edit_Folha_Inicial)
+{
+    ValidatePeriodDates(window, AdrockDateTimeEdit1, AdrockDateTimeEdit2);
     if (AdrockDateTimeEdit2->date() < AdrockDateTimeEdit1->date())
         failCheck(window, QStringLiteral("Período inicial não pode ser maior que o final"), AdrockDateTimeEdit1);
     if (Edit_Folha_Inicial->value() <= 1)

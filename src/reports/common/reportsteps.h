@@ -79,7 +79,11 @@ void naturezaExit(TNumEdit *Edit_Natureza, QLabel *lbNatureza, Register which);
 
 // --- checks and staging --------------------------------------------------------
 
-// Both dates valid ("Período inicial e/ou final inválido"), the last not before
+// Both date boxes hold a valid date (each box's own validation of its text),
+// else "Período inicial e/ou final inválido" with the focus on the first box.
+void ValidatePeriodDates(karvo::Form *window, TcxDateEdit *AdrockDateTimeEdit1, TcxDateEdit *AdrockDateTimeEdit2);
+
+// Both dates valid (ValidatePeriodDates), the last not before
 // the first ("Período inicial não pode ser maior que o final"), both with the
 // focus on the first date box; the first page above 1 ("Folha inicial deve ser
 // maior que 1 !", focus on the page field).
