@@ -116,7 +116,8 @@ private Q_SLOTS:
         }
         // April: an exit note naming a property in GO whose point-of-sale
         // sale names one in MT.
-        docs << saida(900, {{"DATA_EMISSAO", "2025-04-10 00:00:00"}, {"ID_PROPRIEDADE_RURAL", 30}})
+        docs << saida(900, {{"DATA_EMISSAO", "2025-04-10 00:00:00"}, {"ID_PROPRIEDADE_RURAL", 30},
+                            {"DOCUMENTO", "900"}, {"SERIE", "2"}})
              << bystatetest::vendaPdv(950, 31, 900);
         db.insertDocs(docs);
     }
@@ -255,7 +256,8 @@ private Q_SLOTS:
 
     // A note whose own property and whose sale's property lie in two states:
     // the database refuses either exits query, the failure reaches the
-    // application's handler and no report is written.
+    // application's handler naming the note and its two states, and no report
+    // is written.
     void twoStatesOfOneNote_data()
     {
         QTest::addColumn<bool>("geral");
@@ -269,8 +271,10 @@ private Q_SLOTS:
         TByStateReportWindow *w = make(false);
         setParameters(w, QStringLiteral("1"), QStringLiteral("01/04/2025"), QStringLiteral("30/04/2025"), 2, 1, geral);
         const QString pdf = runBatch(w, QStringLiteral("twostates"));
-        QCOMPARE(m_fx->errors.size(), 1);
-        QVERIFY2(m_fx->errors.first().startsWith(QLatin1String("ORA-01427")), qPrintable(m_fx->errors.first()));
+        QCOMPARE(m_fx->errors,
+                 QStringList{"Nota de saída com propriedades rurais em dois estados: nota 900, série 2, empresa 1 "
+                             "(GO e MT). A propriedade da nota e a da venda no PDV que a emitiu devem estar no mesmo "
+                             "estado; corrija a nota e emita o relatório de novo."});
         QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{});
         QVERIFY(!QFile::exists(pdf));
     }
