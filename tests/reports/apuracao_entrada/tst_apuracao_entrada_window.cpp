@@ -254,6 +254,8 @@ private Q_SLOTS:
             {QString(), {"1", "2", "3", "4"}, "11,\" 1102\",1000,100,12.35,20,30,4,5,3000"},
             {QStringLiteral(" 2 "), {"2"}, "11,\" 1102.1\",1000,100,12.35,20,30,4,5,1000"},
             {QStringLiteral("1,\n3"), {"1", "3"}, "11,\" 1102\",1000,100,12.35,20,30,4,5,2000"},
+            {QStringLiteral("1\n\n3\n"), {"1", "3"}, "11,\" 1102\",1000,100,12.35,20,30,4,5,2000"},
+            {QStringLiteral("1, 3, "), {"1", "3"}, "11,\" 1102\",1000,100,12.35,20,30,4,5,2000"},
         };
         for (const Case &c : cases) {
             w->MemoCategorias->setPlainText(c.memo);
@@ -300,6 +302,7 @@ private Q_SLOTS:
         QTest::newRow("a decimal") << "3,4.5" << "4.5";
         QTest::newRow("an empty entry") << "3,,4" << "";
         QTest::newRow("SQL") << "3) OR (1=1" << "3) OR (1=1";
+        QTest::newRow("a word on a line of its own") << "3\nx y\n4" << "x y";
     }
 
     void categoryNotAWholeNumber()
@@ -316,6 +319,7 @@ private Q_SLOTS:
         const QStringList messages = reporttest::ReportFixture::takeMessages();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith(QStringLiteral("Categoria \"%1\" inválida").arg(entry)), qPrintable(messages[0]));
+        QVERIFY2(!messages[0].contains(u'\n'), qPrintable(messages[0]));
         QCOMPARE(w->activeControl(), static_cast<QWidget *>(w->MemoCategorias));
         // Refused before any query: nothing staged, nothing opened or written.
         QCOMPARE(m_fx->staged(), QStringList{});

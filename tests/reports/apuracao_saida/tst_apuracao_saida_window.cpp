@@ -182,6 +182,7 @@ private Q_SLOTS:
         QTest::newRow("a word") << "1, x" << "x";
         QTest::newRow("a fraction") << "2.5" << "2.5";
         QTest::newRow("an empty entry") << "3,,4" << "";
+        QTest::newRow("one per line, then a word") << "1\n2\nx" << "x";
     }
 
     // Refused before any query opens: the company list of the last run stays.
