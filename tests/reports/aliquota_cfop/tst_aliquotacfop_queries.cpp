@@ -161,6 +161,10 @@ private Q_SLOTS:
              ent(12, {{"BASE_CALCULO_ICMS", 0}, {"VALOR_ICMS", 0}, {"VALOR_ICMS_ISENTAS", 0}, {"VALOR_ICMS_OUTRAS", 0},
                       {"VALOR_COMBATE_POBREZA", 0}, {"VALOR_ICMS_ST", 0}, {"VLR_IPI_ITEM", 0}})},
             {alone("ENTRADA|1102|12", kEnt2L, kEnt2X)});
+        row("entries without a category (none, or one the host does not have) are left out, as in the entries "
+            "register",
+            {ent(1), ent(2, {{"SEQUENCIAL_CATEGORIA_ENTRADA", null}}), ent(3, {{"SEQUENCIAL_CATEGORIA_ENTRADA", 99}})},
+            {alone("ENTRADA|1102|12", kEntL, kEntX)});
         row("an entry without tax amounts counts when its total is 0",
             {ent(1, {{"VALOR_CONTABIL", 700}, {"VALOR_TOTAL", 0}, {"BASE_CALCULO_ICMS", 0}, {"VALOR_ICMS", null},
                      {"VALOR_ICMS_ISENTAS", 0}, {"VALOR_ICMS_OUTRAS", 0}, {"VALOR_COMBATE_POBREZA", 0},
