@@ -117,6 +117,7 @@ void naturezaExit(TNumEdit *Edit_Natureza, QLabel *lbNatureza, Register which)
     const double code = Edit_Natureza->value();
     if (code == 0) {
         lbNatureza->setText(which == Register::Entries ? QStringLiteral("< Todas >") : QStringLiteral("< Todas>"));
+        lbNatureza->setToolTip(QString());
         return;
     }
     const QVariant name = which == Register::Entries
@@ -125,6 +126,8 @@ void naturezaExit(TNumEdit *Edit_Natureza, QLabel *lbNatureza, Register which)
                               : LookupValue(QStringLiteral("KARVO_MAT.Natureza_Operacao"), QStringLiteral("Nome"),
                                             QStringLiteral("codigo_natureza_operacao"), QString(), code);
     lbNatureza->setText(name.isNull() ? QString() : variantToText(name));
+    // The label may cut a long name: the whole name is its tool tip.
+    lbNatureza->setToolTip(lbNatureza->text());
 }
 
 // --- checks and staging -------------------------------------------------------------

@@ -73,8 +73,9 @@ void searchNature(karvo::Form *window, TNumEdit *Edit_Natureza, QObject *b_natur
 // Edit_NaturezaKeyDown: F3 clicks b_natureza.
 void naturezaKeyDown(karvo::Form *window, QObject *b_natureza, int Key);
 
-// Edit_NaturezaExit: the nature's name in the label, empty when there is no
-// such nature, "< Todas >" (entries) or "< Todas>" (exits) for 0.
+// Edit_NaturezaExit: the nature's name in the label (and as its tool tip, for
+// a label that cuts a long name), empty when there is no such nature,
+// "< Todas >" (entries) or "< Todas>" (exits) for 0.
 void naturezaExit(TNumEdit *Edit_Natureza, QLabel *lbNatureza, Register which);
 
 // --- checks and staging --------------------------------------------------------

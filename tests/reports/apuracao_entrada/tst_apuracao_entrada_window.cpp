@@ -150,6 +150,50 @@ private Q_SLOTS:
                                      "MemoCategorias", "cxRadioGroup1Icms", "RadioButton3"}));
     }
 
+    // A long nature name is cut in its label, the whole name in its tool tip:
+    // the nature box keeps its width and nothing of the panel moves.
+    void longNatureNameMovesNothing()
+    {
+        const QString name = QStringLiteral("Compra para industrialização ou produção rural de mercadoria "
+                                            "recebida anteriormente em consignação industrial");
+        m_fx->exec(QStringLiteral("DELETE FROM KARVO_MAT.NATUREZA_OPERACAO WHERE CODIGO_NATUREZA_OPERACAO = 1116"));
+        m_fx->db.insert("KARVO_MAT.NATUREZA_OPERACAO", {{"CODIGO_NATUREZA_OPERACAO", 1116}, {"NOME", name}});
+        TF_Rel_Apuracao_Icms *w = make();
+        const auto leaveNatureBox = [w](double code) {
+            w->Edit_Natureza->setValue(code);
+            w->setActiveControl(w->Edit_Natureza);
+            w->setActiveControl(w->MemoEmpresa);
+            QCoreApplication::processEvents();   // the layout's requests
+            QCoreApplication::processEvents();
+        };
+        const auto places = [w] {
+            QStringList list{QStringLiteral("window %1x%2").arg(w->width()).arg(w->height())};
+            for (const QWidget *c : w->findChildren<QWidget *>())
+                if (c->isVisible() && !c->objectName().isEmpty()) {
+                    const QPoint at = c->mapTo(w, QPoint(0, 0));
+                    list << QStringLiteral("%1 %2,%3 %4x%5")
+                                .arg(c->objectName())
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(c->width())
+                                .arg(c->height());
+                }
+            return list;
+        };
+
+        leaveNatureBox(0);
+        QCOMPARE(w->lbNatureza->text(), QStringLiteral("< Todas >"));
+        const QStringList before = places();
+        QVERIFY2(w->Edit_Natureza->width() >= 90, qPrintable(before.join(u'\n')));
+        leaveNatureBox(1116);
+        QCOMPARE(w->lbNatureza->text(), name);
+        QCOMPARE(places(), before);
+        QCOMPARE(w->lbNatureza->toolTip(), name);
+        QVERIFY(w->lbNatureza->width() < w->lbNatureza->fontMetrics().horizontalAdvance(name));   // cut
+        leaveNatureBox(1102.1);
+        QCOMPARE(places(), before);
+    }
+
     // Sheets from "Folha Inicial" on, the book on every page.
     void sheetsAndBook_data()
     {
