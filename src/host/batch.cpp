@@ -172,8 +172,10 @@ void fillControl(QWidget *control, const QString &name, const QString &value)
         return;
     }
     if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        // As typed: the box's validator may change the text (a box that takes
+        // upper case only). What does not fit is what its length cuts off.
         edit->setText(value);
-        if (edit->inputMask().isEmpty() && edit->text() != value)
+        if (edit->inputMask().isEmpty() && value.size() > edit->maxLength())
             badValue(name, sessionText("'%1' não cabe (no máximo %2 caracteres)", "'%1' no cabe (como máximo %2 caracteres)",
                                        "'%1' does not fit (at most %2 characters)")
                                .arg(value)

@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTableView>
 
 #include <algorithm>
@@ -94,6 +95,32 @@ void TF_ConsultaCFOPs::FormShow(QObject *Sender)
 {
     TF_Single_Form5::FormShow(Sender);
     Q_CFOPs->open();
+    selectCodesOfTheBox();
+}
+
+void TF_ConsultaCFOPs::selectCodesOfTheBox()
+{
+    if (!Edit2)
+        return;
+    // The box's entries read as whole numbers ("01102" is 1102); anything
+    // else, and a code the list does not have, selects nothing.
+    QSet<QString> wanted;
+    for (const QString &entry : Edit2->text().split(QLatin1Char(','))) {
+        bool ok = false;
+        const qlonglong code = entry.trimmed().toLongLong(&ok);
+        if (ok)
+            wanted.insert(QString::number(code));
+    }
+    if (wanted.isEmpty() || !Q_CFOPs->isActive())
+        return;
+    const int field = Q_CFOPs->fieldByName(QStringLiteral("CFOPS")).index();
+    QItemSelection rows;
+    for (int row = 0; row < DS_CFOPs->rowCount(); ++row)
+        if (wanted.contains(karvo::Field::textOf(Q_CFOPs->value(row, field))))
+            rows.select(DS_CFOPs->index(row, 0), DS_CFOPs->index(row, DS_CFOPs->columnCount() - 1));
+    DBGrid1->selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!rows.isEmpty())
+        DBGrid1->scrollTo(rows.first().topLeft());
 }
 
 void TF_ConsultaCFOPs::SpeedButton1Click(QObject *)

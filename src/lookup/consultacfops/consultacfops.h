@@ -8,8 +8,9 @@
 // &Tudo" selects every row) and confirms with "&Ok", which writes the selected
 // codes in list order joined by "," ("5101,5102,6101") into Edit2, also when
 // nothing is selected (the box is then emptied), and closes the dialog.
-// "&Sair" or Esc leave the box as it was. A new showing starts with nothing
-// selected.
+// "&Sair" or Esc leave the box as it was. A showing starts with the codes
+// already in the box selected (entries that are no code of the list select
+// nothing).
 //
 // Callers normally go through karvo::pickCFOPs().
 
@@ -55,7 +56,7 @@ public:
     QString selectedCodes() const;
 
 public Q_SLOTS:
-    // The base's show handler, then opens the list.
+    // The base's show handler, then opens the list and selects the box's codes.
     void FormShow(QObject *Sender);
     // Selects every row.
     void SpeedButton1Click(QObject *Sender);
@@ -63,6 +64,8 @@ public Q_SLOTS:
     void SpeedButton2Click(QObject *Sender);
 
 private:
+    void selectCodesOfTheBox();
+
     std::unique_ptr<Ui::TF_ConsultaCFOPs> ui;
     karvo::QueryModel *m_rows = nullptr;
 };

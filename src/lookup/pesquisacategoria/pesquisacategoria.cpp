@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTableView>
@@ -18,6 +19,33 @@ const QString kDataBase = QStringLiteral("Data_Base");
 const QString kDescricao = QStringLiteral("DESCRICAO");
 const QString kSequencial = QStringLiteral("SEQUENCIAL_CATEGORIA");
 const QString kChecado = QStringLiteral("CHECADO");
+
+// Space toggles the check mark of the row that has the focus, whichever of
+// its cells the user clicked last (a click on the name leaves the current
+// cell in the name column, which has no check box of its own).
+class SpaceTogglesCurrentRow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier)
+            return false;
+        auto *view = qobject_cast<QAbstractItemView *>(watched);
+        const QModelIndex current = view ? view->currentIndex() : QModelIndex();
+        if (!current.isValid())
+            return false;
+        QAbstractItemModel *model = view->model();
+        const QModelIndex box = model->index(current.row(), 0);
+        const bool checked = model->data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
+        model->setData(box, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -138,6 +166,14 @@ TF_PesquisaCategoria::TF_PesquisaCategoria(QWidget *parent)
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->resizeSection(0, 24);
+    cxGrid1DBTableView1->installEventFilter(new SpaceTogglesCurrentRow(this));
+    // A click on a check box toggles it without moving the focus to its row
+    // (the view leaves the current cell where it was): the clicked row takes
+    // the focus, so that Space goes on from the row the user clicked.
+    connect(cxGrid1DBTableView1, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index != cxGrid1DBTableView1->currentIndex())
+            cxGrid1DBTableView1->setCurrentIndex(index);
+    });
 }
 
 TF_PesquisaCategoria::~TF_PesquisaCategoria() = default;

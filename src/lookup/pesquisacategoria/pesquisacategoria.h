@@ -5,7 +5,8 @@
 // sales-order categories); each row reads "007 - Name" (the number padded
 // with zeros to three characters, a longer number cut to its first three
 // digits), in ascending number. The user checks rows (a click on the check
-// box, or Space on it; "Se&lecionar Todos" checks every row) and confirms with
+// box, or Space on the row that has the focus, after a click on its box or on
+// its name; "Se&lecionar Todos" checks every row) and confirms with
 // "&Ok": the modal result is OK and `Sequenciais` holds the numbers of the
 // checked rows in list order, joined by ", " ("3, 12, 40"), or nothing when no
 // row is checked. "&Sair" or Esc end with another result.

@@ -6,6 +6,7 @@
 #include "frame/datebox/datebox.h"
 #include "lookup/consultacfops/consultacfops.h"
 #include "platform/app/exception.h"
+#include "platform/app/language.h"
 #include "platform/db/query.h"
 #include "platform/forms/keys.h"
 #include "platform/report/elements.h"
@@ -138,28 +139,41 @@ void TF_AliquotaCFOPEntradaSaida::Edit1Exit(QObject *)
 
 void TF_AliquotaCFOPEntradaSaida::B_VisualizaClick(QObject *Sender)
 {
+    // An empty or half-typed date box would print a book headed "Período: a"
+    // with no rows. A reversed period is left to the query: it has no rows.
+    karvo::reports::ValidatePeriodDates(this, AdrockDateTimeEdit1, AdrockDateTimeEdit2);
     karvo::reports::StageCompanyList(this, MemoEmpresa, Q_Empresa);
 
     // Every run starts from the design text: no filter of an earlier run stays.
     Q_Relatorio->close();
     Q_Relatorio->setSqlText(SQL_Relatorio);
-    Q_Relatorio->paramByName(QStringLiteral("DATA_INICIAL")).setAsDate(AdrockDateTimeEdit1->date());
-    Q_Relatorio->paramByName(QStringLiteral("DATA_FINAL")).setAsDate(AdrockDateTimeEdit2->date());
 
     // The CFOP list enters the query text only as whole numbers.
-    if (!Edit2->text().trimmed().isEmpty()) {
-        const karvo::aliquotacfop::CfopList cfops = karvo::aliquotacfop::parseCfopList(Edit2->text());
-        if (!cfops.ok())
-            karvo::reports::failCheck(this, cfops.error, Edit2);
+    const karvo::aliquotacfop::CfopList cfops = karvo::aliquotacfop::parseCfopList(Edit2->text());
+    if (!cfops.ok())
+        karvo::reports::failCheck(this, cfops.error, Edit2);
+
+    // A state the host does not know would print an empty book.
+    const QString state = Edit1->text();
+    if (!state.isEmpty()
+        && LookupValue(QStringLiteral("KARVO_MAT.ESTADO"), QStringLiteral("UF"), QStringLiteral("UF"), QString(), state)
+               .isNull())
+        karvo::reports::failCheck(this,
+                                  karvo::sessionText("UF (%1) não cadastrada!", "UF (%1) no registrada!",
+                                              "State (%1) is not registered!")
+                                      .arg(state),
+                                  Edit1);
+
+    Q_Relatorio->paramByName(QStringLiteral("DATA_INICIAL")).setAsDate(AdrockDateTimeEdit1->date());
+    Q_Relatorio->paramByName(QStringLiteral("DATA_FINAL")).setAsDate(AdrockDateTimeEdit2->date());
+    if (!cfops.codes.isEmpty())
         ReplaceInQuerySql(*Q_Relatorio, karvo::aliquotacfop::kFiltroPlaceholder,
                           karvo::aliquotacfop::cfopFilterSql(cfops.codes));
-    }
-
     karvo::Param &uf = Q_Relatorio->paramByName(QStringLiteral("UF"));
-    if (Edit1->text().isEmpty())
+    if (state.isEmpty())
         uf.setValue(QVariant());
     else
-        uf.setAsString(Edit1->text());
+        uf.setAsString(state);
 
     Q_Relatorio->open();
     try {

@@ -4,16 +4,17 @@
 // a total per register ("Alíquota CFOP (Entrada/Saida)").
 //
 // The user chooses the companies (memo with search and F3), the period (both
-// dates are today's when the window is shown; they are not checked: an empty
-// or reversed period gives a report without rows), optionally a list of CFOPs
+// dates are today's when the window is shown; an empty or half-typed date is
+// refused, a reversed period gives a report without rows), optionally a list of CFOPs
 // (Edit2, codes separated by commas, or picked
 // with SpeedButton3 or F3) and optionally a state (Edit1, typed in
 // upper case; Label6 shows "< Todas >" once the empty box is left). Both
 // tool-bar buttons run B_VisualizaClick: companies staged under key 1,
 // Q_Relatorio reset to its design text (SQL_Relatorio), the CFOP list spliced
 // into both branches as whole numbers only, the state bound as a value (null
-// for every state), then preview, print (the report's own print dialog, print
-// to file allowed) or, in batch, the PDF file. The page header shows the logo
+// for every state; a state without a row in KARVO_MAT.ESTADO is refused),
+// then preview, print (the report's own print dialog, print to file allowed)
+// or, in batch, the PDF file. The page header shows the logo
 // of the session's current company, loaded once per window.
 
 #include "frame/printform/printform5.h"

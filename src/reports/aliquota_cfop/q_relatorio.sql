@@ -152,7 +152,9 @@ SELECT TMP.REGISTRO,
                         + NVL(N.VLR_IPI_ITEM, 0) + NVL(N.VALOR_ICMS_ST, 0) <> 0
                         OR N.VALOR_TOTAL = 0)
                    AND (NVL(CI.UF, N.UF) = :UF OR :UF IS NULL)
-                   AND NVL(N.ISENTA_VALOR_CONTABIL, 0) <> 1
+                   -- The category's flag: an entry without a category (a null
+                   -- flag) is not in the books, as in the entries register.
+                   AND N.ISENTA_VALOR_CONTABIL <> 1
                    AND N.SITUACAO_NOTA_ENTRADA NOT IN ('C', 'R')
                    AND N.CODIGO_EMPRESA IN (SELECT NUMERO FROM KARVO.CLAUSULA_IN WHERE CHAVE = 1)
                    AND N.DATA_LIVRO BETWEEN :DATA_INICIAL AND :DATA_FINAL

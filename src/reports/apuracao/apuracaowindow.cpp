@@ -179,22 +179,29 @@ void TApuracaoReportWindow::Edit_NaturezaExit(QObject *)
 
 QList<qint64> TApuracaoReportWindow::checkCategories()
 {
+    // Numbers separated by commas, or one per line as in the company memo;
+    // blank lines and a comma that ends a line (as the picker leaves it) are
+    // passed over, an empty entry between two commas is refused.
     static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
     QList<qint64> numbers;
-    const QString text = MemoCategorias->toPlainText().trimmed();
-    if (text.isEmpty())
-        return numbers;
-    for (const QString &part : text.split(u',')) {
-        const QString entry = part.trimmed();
-        bool ok = whole.match(entry).hasMatch();
-        const qint64 number = ok ? entry.toLongLong(&ok) : 0;
-        if (!ok)
-            karvo::reports::failCheck(this,
-                                      QStringLiteral("Categoria \"%1\" inválida: informe os números das "
-                                                     "categorias separados por vírgula.")
-                                          .arg(entry),
-                                      MemoCategorias);
-        numbers.append(number);
+    for (const QString &rawLine : MemoCategorias->toPlainText().split(u'\n')) {
+        QString line = rawLine.trimmed();
+        if (line.endsWith(u','))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        for (const QString &part : line.split(u',')) {
+            const QString entry = part.trimmed();
+            bool ok = whole.match(entry).hasMatch();
+            const qint64 number = ok ? entry.toLongLong(&ok) : 0;
+            if (!ok)
+                karvo::reports::failCheck(this,
+                                          QStringLiteral("Categoria \"%1\" inválida: informe os números das "
+                                                         "categorias separados por vírgula ou um por linha.")
+                                              .arg(entry),
+                                          MemoCategorias);
+            numbers.append(number);
+        }
     }
     return numbers;
 }

@@ -10,7 +10,7 @@
 //   Edit_Natureza, b_natureza, lbNatureza  the CFOP asked for, 0 for all (F3: search)
 //   ChkSubNivelNatureza                  match the CFOP on its whole-number part
 //   Edit_Folha_Inicial, Edit_Livro_Inicial  first sheet and book number
-//   MemoCategorias                       category numbers separated by commas
+//   MemoCategorias                       category numbers, separated by commas or one per line
 //   cxRadioGroup1                        a group box holding the radio buttons
 //                                        "Icms" (item 0) and "Ipi" (item 1)
 //   RadioButton3, RadioButton4, RadioButton5  "Geral", "Estado", "Alíquota"
@@ -148,10 +148,12 @@ public:
     double printedBook() const { return m_printedBook; }
     Option option() const;
 
-    // The category numbers of MemoCategorias: entries separated by commas,
-    // each trimmed; empty when the memo, trimmed, is empty. An entry that is
-    // not a whole number fails the run (error box naming the entry, focus on
-    // MemoCategorias, silent abort).
+    // The category numbers of MemoCategorias: entries separated by commas or
+    // one per line, each trimmed; blank lines and a comma ending a line are
+    // passed over; empty when the memo names no number. An entry that is not
+    // a whole number, an empty one between two commas included, fails the run
+    // (an error box of one line naming the entry, focus on MemoCategorias,
+    // silent abort).
     QList<qint64> checkCategories();
 
     // The condition spliced into "/*FILTRO_CATEGORIA*/": `prefix` followed by

@@ -9,6 +9,7 @@
 #include "platform/report/report.h"
 #include "reports/apuracao_saida/apuracaosaidadesign.h"
 #include "reports/common/createwindow.h"
+#include "reports/common/twostatenotes.h"
 
 #include "ui_tf_rel_apuracao_icms_saida.h"
 
@@ -189,7 +190,9 @@ void TF_Rel_Apuracao_Icms_Saida::EmitirRelatorio(QObject *Sender)
         if (!condition.isEmpty())
             ReplaceInQuerySql(*q, kFiltroCategoria, condition);
         bindCommon(q);
-        q->open();
+        // The by-state queries look up each note's state: a note in two
+        // states is named to the user.
+        karvo::reports::openNamingTwoStateNotes(q, AdrockDateTimeEdit1->date(), AdrockDateTimeEdit2->date());
     }
 
     const bool empty = registerQ->isEmpty();

@@ -117,6 +117,7 @@ void naturezaExit(TNumEdit *Edit_Natureza, QLabel *lbNatureza, Register which)
     const double code = Edit_Natureza->value();
     if (code == 0) {
         lbNatureza->setText(which == Register::Entries ? QStringLiteral("< Todas >") : QStringLiteral("< Todas>"));
+        lbNatureza->setToolTip(QString());
         return;
     }
     const QVariant name = which == Register::Entries
@@ -125,6 +126,8 @@ void naturezaExit(TNumEdit *Edit_Natureza, QLabel *lbNatureza, Register which)
                               : LookupValue(QStringLiteral("KARVO_MAT.Natureza_Operacao"), QStringLiteral("Nome"),
                                             QStringLiteral("codigo_natureza_operacao"), QString(), code);
     lbNatureza->setText(name.isNull() ? QString() : variantToText(name));
+    // The label may cut a long name: the whole name is its tool tip.
+    lbNatureza->setToolTip(lbNatureza->text());
 }
 
 // --- checks and staging -------------------------------------------------------------
@@ -138,11 +141,16 @@ void failCheck(Form *window, const QString &message, QWidget *control)
     Abort();
 }
 
-void ValidatePeriodAndPage(Form *window, TcxDateEdit *AdrockDateTimeEdit1, TcxDateEdit *AdrockDateTimeEdit2,
-                           TNumEdit *Edit_Folha_Inicial)
+void ValidatePeriodDates(Form *window, TcxDateEdit *AdrockDateTimeEdit1, TcxDateEdit *AdrockDateTimeEdit2)
 {
     if (!AdrockDateTimeEdit1->isValidDate() || !AdrockDateTimeEdit2->isValidDate())
         failCheck(window, QStringLiteral("Período inicial e/ou final inválido"), AdrockDateTimeEdit1);
+}
+
+void ValidatePeriodAndPage(Form *window, TcxDateEdit *AdrockDateTimeEdit1, TcxDateEdit *AdrockDateTimeEdit2,
+                           TNumEdit *Edit_Folha_Inicial)
+{
+    ValidatePeriodDates(window, AdrockDateTimeEdit1, AdrockDateTimeEdit2);
     if (AdrockDateTimeEdit2->date() < AdrockDateTimeEdit1->date())
         failCheck(window, QStringLiteral("Período inicial não pode ser maior que o final"), AdrockDateTimeEdit1);
     if (Edit_Folha_Inicial->value() <= 1)
@@ -151,9 +159,10 @@ void ValidatePeriodAndPage(Form *window, TcxDateEdit *AdrockDateTimeEdit1, TcxDa
 
 void StageCompanyList(Form *window, QPlainTextEdit *MemoEmpresa, Query *Q_Empresa)
 {
-    // Taken as typed: a memo of blanks or empty lines passes and stages nothing.
+    // A memo of blanks and empty lines names no company: it is an empty memo
+    // (a run on it would print no company, or the one of an earlier run).
     const QString text = MemoEmpresa->toPlainText();
-    if (text.isEmpty())
+    if (text.trimmed().isEmpty())
         failCheck(window, QStringLiteral("É necessário informar a empresa!"), MemoEmpresa);
 
     ClearInList(1);

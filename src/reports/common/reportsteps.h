@@ -73,26 +73,31 @@ void searchNature(karvo::Form *window, TNumEdit *Edit_Natureza, QObject *b_natur
 // Edit_NaturezaKeyDown: F3 clicks b_natureza.
 void naturezaKeyDown(karvo::Form *window, QObject *b_natureza, int Key);
 
-// Edit_NaturezaExit: the nature's name in the label, empty when there is no
-// such nature, "< Todas >" (entries) or "< Todas>" (exits) for 0.
+// Edit_NaturezaExit: the nature's name in the label (and as its tool tip, for
+// a label that cuts a long name), empty when there is no such nature,
+// "< Todas >" (entries) or "< Todas>" (exits) for 0.
 void naturezaExit(TNumEdit *Edit_Natureza, QLabel *lbNatureza, Register which);
 
 // --- checks and staging --------------------------------------------------------
 
-// Both dates valid ("Período inicial e/ou final inválido"), the last not before
+// Both date boxes hold a valid date (each box's own validation of its text),
+// else "Período inicial e/ou final inválido" with the focus on the first box.
+void ValidatePeriodDates(karvo::Form *window, TcxDateEdit *AdrockDateTimeEdit1, TcxDateEdit *AdrockDateTimeEdit2);
+
+// Both dates valid (ValidatePeriodDates), the last not before
 // the first ("Período inicial não pode ser maior que o final"), both with the
 // focus on the first date box; the first page above 1 ("Folha inicial deve ser
 // maior que 1 !", focus on the page field).
 void ValidatePeriodAndPage(karvo::Form *window, TcxDateEdit *AdrockDateTimeEdit1,
                            TcxDateEdit *AdrockDateTimeEdit2, TNumEdit *Edit_Folha_Inicial);
 
-// The memo's text, as typed, must not be empty ("É necessário informar a
-// empresa!"). Then key 1 is emptied and every non-blank line is looked up in
-// Q_Empresa (parameter codigo_empresa = the line as typed): a line without a
-// permitted company stops the run with "Empresa (<line>) não cadastrada!"
-// (the companies of the earlier lines stay staged); each found company's
-// codigo_empresa is staged under key 1 as a number. Q_Empresa stays open on
-// the last company looked up.
+// The memo must name a company: a memo that is empty or holds only blanks and
+// empty lines is refused ("É necessário informar a empresa!"). Then key 1 is
+// emptied and every non-blank line is looked up in Q_Empresa (parameter
+// codigo_empresa = the line as typed): a line without a permitted company
+// stops the run with "Empresa (<line>) não cadastrada!" (the companies of the
+// earlier lines stay staged); each found company's codigo_empresa is staged
+// under key 1 as a number. Q_Empresa stays open on the last company looked up.
 void StageCompanyList(karvo::Form *window, QPlainTextEdit *MemoEmpresa, karvo::Query *Q_Empresa);
 
 // Shows the error box of a failed check, moves the focus to `control` (when it

@@ -10,6 +10,7 @@
 #include "platform/report/report.h"
 #include "reports/common/createwindow.h"
 #include "reports/common/reportsteps.h"
+#include "reports/common/twostatenotes.h"
 #include "reports/detalhamento_uf/bystatedesign.h"
 #include "reports/detalhamento_uf/rel_detalhamento_entrada_uf.h"
 #include "reports/detalhamento_uf/rel_detalhamento_saida_uf.h"
@@ -118,7 +119,9 @@ void TByStateReportWindow::runReport(QObject *Sender)
     query->close();
     query->paramByName(QStringLiteral("DATA_INICIAL")).setAsDate(AdrockDateTimeEdit1->date());
     query->paramByName(QStringLiteral("DATA_FINAL")).setAsDate(AdrockDateTimeEdit2->date());
-    query->open();
+    // The exits' queries look up each note's state: a note in two states is
+    // named to the user.
+    karvo::reports::openNamingTwoStateNotes(query, AdrockDateTimeEdit1->date(), AdrockDateTimeEdit2->date());
 
     karvo::reports::showOrPrint(this, Sender, report, query);
 }

@@ -13,13 +13,28 @@
 #include "ui_tf_batchreport.h"
 
 #include <QFile>
+#include <QValidator>
 
 class TF_BatchReport : public TF_Print_Form5 {
     Q_OBJECT
+
+    class UpperCase : public QValidator {
+    public:
+        using QValidator::QValidator;
+        State validate(QString &input, int &) const override
+        {
+            input = input.toUpper();
+            return Acceptable;
+        }
+    };
+
 public:
     explicit TF_BatchReport(QWidget *parent = nullptr) : TF_Print_Form5(parent)
     {
         ui.setupUi(this);
+        // The nature box takes what is typed in upper case, as the state box of
+        // the rate by CFOP does.
+        ui.Edit_Natureza->setValidator(new UpperCase(ui.Edit_Natureza));
         ++alive;
     }
     ~TF_BatchReport() override { --alive; }

@@ -188,6 +188,9 @@ private Q_SLOTS:
         QTest::newRow("leaving a field runs its exit handler")
             << QStringList{kPeriod1, kPeriod2, "Edit_Natureza=1102"} << QStringList{"Natureza 1102"}
             << QStringList{"< Todas >"};
+        QTest::newRow("a box that changes case gets what typing gives")
+            << QStringList{kPeriod1, kPeriod2, "Edit_Natureza=pr"} << QStringList{"Natureza PR"}
+            << QStringList{"< Todas >", "Natureza pr"};
         QTest::newRow("control names in any case")
             << QStringList{"memoempresa=5", kPeriod1, kPeriod2} << QStringList{"Empresa 5 "} << QStringList{};
     }
@@ -234,8 +237,9 @@ private Q_SLOTS:
                                                           << failed << "Controle \"Edit_Folha_Inicial\"";
         QTest::newRow("impossible date") << QStringList{"AdrockDateTimeEdit1=31/02/2025", kPeriod2} << writes << failed
                                          << "Controle \"AdrockDateTimeEdit1\"";
-        QTest::newRow("text longer than the field") << (period + QStringList{"Edit_Natureza=12345678901"}) << writes
-                                                    << failed << "Controle \"Edit_Natureza\"";
+        QTest::newRow("text longer than the field")
+            << (period + QStringList{"Edit_Natureza=12345678901"}) << writes << failed
+            << "Controle \"Edit_Natureza\": '12345678901' não cabe (no máximo 10 caracteres)";
         QTest::newRow("unchecking the checked radio button") << (period + QStringList{"RadioButton3=0"}) << writes
                                                              << failed << "Controle \"RadioButton3\"";
         QTest::newRow("not a yes or no") << (period + QStringList{"CheckBox3=sim"}) << writes << failed

@@ -109,7 +109,8 @@ private Q_SLOTS:
         int selectedAtStart = -1;
         bool rowIndicator = false;
         QPointer<Form> first;
-        // Two showings: each starts with nothing selected.
+        m_box->clear();
+        // Two showings on an empty box: each starts with nothing selected.
         for (int showing = 0; showing < 2; ++showing) {
             Form::setModalDriver([&](Form *form) {
                 TF_ConsultaCFOPs *dialog = dialogOf(form);
@@ -161,6 +162,12 @@ private Q_SLOTS:
             << before << QStringList{"click:4", "all", "ok"} << QStringLiteral("1102,5101,5102,5949,7101");
         QTest::newRow("Enter in the grid does not confirm")
             << before << QStringList{"click:1", "enter", "ok"} << QStringLiteral("5101");
+        QTest::newRow("the box's codes start selected")
+            << QStringLiteral(" 5949, 01102,9999,x") << QStringList{"ok"} << QStringLiteral("1102,5949");
+        QTest::newRow("Ctrl+click adds to the box's codes")
+            << QStringLiteral("5102") << QStringList{"ctrl:0", "ok"} << QStringLiteral("1102,5102");
+        QTest::newRow("a click replaces the box's codes")
+            << QStringLiteral("5102,7101") << QStringList{"click:0", "ok"} << QStringLiteral("1102");
         QTest::newRow("Esc leaves the box") << before << QStringList{"click:1", "esc"} << before;
         QTest::newRow("Sair leaves the box") << before << QStringList{"all", "sair"} << before;
     }

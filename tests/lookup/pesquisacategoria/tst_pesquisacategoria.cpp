@@ -44,7 +44,8 @@ private:
     }
 
     // One user step in the open dialog: "check:N" clicks the check box of row
-    // N, "space:N" makes row N current and presses Space, "all" clicks
+    // N, "name:N" clicks its name, "space:N" makes row N current and presses
+    // Space, "spacekey" presses Space where the grid stands, "all" clicks
     // "Se&lecionar Todos", "ok" "&Ok", "sair" "&Sair", "esc" presses Esc,
     // "enter" presses Enter in the grid.
     static void step(TF_PesquisaCategoria *dialog, const QString &action)
@@ -54,6 +55,11 @@ private:
         const int row = action.section(QLatin1Char(':'), 1, 1).toInt();
         if (verb == QLatin1String("check")) {
             pickertest::clickCheckBox(grid, row, 0);
+        } else if (verb == QLatin1String("name")) {
+            pickertest::clickCell(grid, row, 1);
+        } else if (verb == QLatin1String("spacekey")) {
+            dialog->setActiveControl(grid);
+            QTest::keyClick(grid, Qt::Key_Space);
         } else if (verb == QLatin1String("space")) {
             dialog->setActiveControl(grid);
             grid->setCurrentIndex(grid->model()->index(row, 0));
@@ -149,6 +155,11 @@ private Q_SLOTS:
             << 0.0 << none << QStringList{"check:4", "ok"} << QStringLiteral("1234");
         QTest::newRow("Space checks, Space again unchecks")
             << 0.0 << none << QStringList{"space:1", "space:2", "space:1", "ok"} << QStringLiteral("7");
+        QTest::newRow("Space after a click on a name toggles that row")
+            << 0.0 << none << QStringList{"name:2", "spacekey", "name:0", "spacekey", "spacekey", "ok"}
+            << QStringLiteral("7");
+        QTest::newRow("Space after a click on a box toggles that row")
+            << 0.0 << none << QStringList{"check:1", "spacekey", "check:3", "ok"} << QStringLiteral("12");
         QTest::newRow("select all, then one unchecked")
             << 0.0 << none << QStringList{"check:1", "all", "check:2", "ok"} << QStringLiteral("3, 5, 12, 1234");
         QTest::newRow("sales orders")

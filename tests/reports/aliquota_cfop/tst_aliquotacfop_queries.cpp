@@ -161,6 +161,10 @@ private Q_SLOTS:
              ent(12, {{"BASE_CALCULO_ICMS", 0}, {"VALOR_ICMS", 0}, {"VALOR_ICMS_ISENTAS", 0}, {"VALOR_ICMS_OUTRAS", 0},
                       {"VALOR_COMBATE_POBREZA", 0}, {"VALOR_ICMS_ST", 0}, {"VLR_IPI_ITEM", 0}})},
             {alone("ENTRADA|1102|12", kEnt2L, kEnt2X)});
+        row("entries without a category (none, or one the host does not have) are left out, as in the entries "
+            "register",
+            {ent(1), ent(2, {{"SEQUENCIAL_CATEGORIA_ENTRADA", null}}), ent(3, {{"SEQUENCIAL_CATEGORIA_ENTRADA", 99}})},
+            {alone("ENTRADA|1102|12", kEntL, kEntX)});
         row("an entry without tax amounts counts when its total is 0",
             {ent(1, {{"VALOR_CONTABIL", 700}, {"VALOR_TOTAL", 0}, {"BASE_CALCULO_ICMS", 0}, {"VALOR_ICMS", null},
                      {"VALOR_ICMS_ISENTAS", 0}, {"VALOR_ICMS_OUTRAS", 0}, {"VALOR_COMBATE_POBREZA", 0},
@@ -206,6 +210,11 @@ private Q_SLOTS:
         row("CFOP list 5102, 1102: those codes of both registers", fourCfops,
             {alone("ENTRADA|1102|12", kEntL, kEntX), alone("SAIDA|5102|12", kSaiL, kSaiX)}, all,
             QStringLiteral(" 5102 , 1102"));
+        row("CFOP list 5102, 1102: the notes of their sub-levels 5102.1 and 1102.1 count under them",
+            {ent(1), ent(2, {{"CFOP", 1102.1}}), ent(3, {{"CFOP", 2102}}), sai(11),
+             sai(12, {{"CFOP", 5102.1}, {"_trib", "1:5102"}}), sai(13, {{"CFOP", 6102}})},
+            {alone("ENTRADA|1102|12", kEnt2L, kEnt2X), alone("SAIDA|5102|12", "2000|200|24|40|60|9.11", "2000|200|24|40|60|9.11")},
+            all, QStringLiteral("5102,1102"));
 
         // ---- lines, subtotals, totals, order
         row("lines of one CFOP and rate stay apart when their inner value totals differ, in order of their amounts",

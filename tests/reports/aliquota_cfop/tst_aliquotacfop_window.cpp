@@ -1,6 +1,6 @@
 // The rate-by-CFOP window driven as a user or the batch export drives it: the
 // controls and keys, the run with its CFOP list and state, the refused CFOP
-// entry, the period that is not checked, the company of the header, the logo
+// entry, the period's checks, the company of the header, the logo
 // loaded once per window, the preview, the CFOP picker and the launcher.
 
 #include "reports/common/reportfixture.h"
@@ -250,32 +250,45 @@ private Q_SLOTS:
         QVERIFY(text.indexOf(QStringLiteral("Registro     ENTRADA")) < text.indexOf(QStringLiteral("SAIDA")));
     }
 
-    void refusedCfopEntry_data()
+    // A CFOP entry that is no whole number and a state the host does not know
+    // are refused before the query text changes.
+    void refusedEntry_data()
     {
         QTest::addColumn<QString>("cfops");
+        QTest::addColumn<QString>("uf");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
         QTest::newRow("not a number")
-            << "5102,51a2" << QStringLiteral("Lista de CFOPs inválida: \"51a2\" não é um número inteiro.");
-        QTest::newRow("SQL") << "5102) OR (1=1"
-                             << QStringLiteral("Lista de CFOPs inválida: \"5102) OR (1=1\" não é um número inteiro.");
+            << "5102,51a2" << "" << QStringLiteral("Lista de CFOPs inválida: \"51a2\" não é um número inteiro.")
+            << "Edit2";
+        QTest::newRow("SQL") << "5102) OR (1=1" << ""
+                             << QStringLiteral("Lista de CFOPs inválida: \"5102) OR (1=1\" não é um número inteiro.")
+                             << "Edit2";
         QTest::newRow("empty entry")
-            << "5102,,1102" << QStringLiteral("Lista de CFOPs inválida: há um código vazio entre as vírgulas.");
+            << "5102,,1102" << "" << QStringLiteral("Lista de CFOPs inválida: há um código vazio entre as vírgulas.")
+            << "Edit2";
+        QTest::newRow("unknown state") << "5102" << "PRX" << QStringLiteral("UF (PRX) não cadastrada!") << "Edit1";
+        QTest::newRow("state with a quote") << "" << "P'" << QStringLiteral("UF (P') não cadastrada!") << "Edit1";
     }
 
-    void refusedCfopEntry()
+    void refusedEntry()
     {
         QFETCH(QString, cfops);
+        QFETCH(QString, uf);
         QFETCH(QString, message);
+        QFETCH(QString, focus);
         TF_AliquotaCFOPEntradaSaida *w = make();
-        setParameters(w, QStringLiteral("1"), cfops);
+        setParameters(w, QStringLiteral("1"), cfops, uf);
         const QString pdf = runBatch(w, QStringLiteral("refused"));
         QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{message});
         QCOMPARE(m_fx->errors, QStringList{});
-        QCOMPARE(w->activeControl(), static_cast<QWidget *>(w->Edit2));
+        QVERIFY(w->activeControl());
+        QCOMPARE(w->activeControl()->objectName(), focus);
         QVERIFY(!QFile::exists(pdf));
         QVERIFY(!w->Q_Relatorio->isActive());
         QCOMPARE(w->Q_Relatorio->sqlText(), w->SQL_Relatorio);   // the entry never reached the text
         QCOMPARE(w->Edit2->text(), cfops);
+        QCOMPARE(w->Edit1->text(), uf);
     }
 
     // A run starts from the design text: the list of one run does not stay.
@@ -292,27 +305,40 @@ private Q_SLOTS:
         QCOMPARE(m_fx->errors, QStringList{});
     }
 
-    void periodNotChecked_data()
+    // An empty or half-typed date box is refused as in the other report
+    // windows; a reversed period is not checked and gives a book without rows.
+    void period_data()
     {
-        QTest::addColumn<QDate>("from");
-        QTest::addColumn<QDate>("to");
-        QTest::newRow("reversed") << QDate(2025, 1, 31) << QDate(2025, 1, 1);
-        QTest::newRow("empty first date") << QDate() << QDate(2025, 1, 31);
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("message");   // empty: the book is written
+        const QString invalid = QStringLiteral("Período inicial e/ou final inválido");
+        QTest::newRow("reversed") << "31/01/2025" << "01/01/2025" << QString();
+        QTest::newRow("empty first date") << "" << "31/01/2025" << invalid;
+        QTest::newRow("half-typed last date") << "01/01/2025" << "31/01/20" << invalid;
     }
 
-    void periodNotChecked()
+    void period()
     {
-        QFETCH(QDate, from);
-        QFETCH(QDate, to);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, message);
         TF_AliquotaCFOPEntradaSaida *w = make();
-        setParameters(w, QStringLiteral("1"), {}, {}, from, to);
-        if (!from.isValid())
-            w->AdrockDateTimeEdit1->clear();
+        setParameters(w, QStringLiteral("1"));
+        w->AdrockDateTimeEdit1->setText(from);
+        w->AdrockDateTimeEdit2->setText(to);
         const QString pdf = runBatch(w, QStringLiteral("period"));
-        QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{});
         QCOMPARE(m_fx->errors, QStringList{});
-        QVERIFY(QFile::exists(pdf));
-        QCOMPARE(registerAndCfop(rowsOf(QStringLiteral("period"))), QStringList{});
+        if (message.isEmpty()) {
+            QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{});
+            QVERIFY(QFile::exists(pdf));
+            QCOMPARE(registerAndCfop(rowsOf(QStringLiteral("period"))), QStringList{});
+        } else {
+            QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{message});
+            QCOMPARE(w->activeControl(), static_cast<QWidget *>(w->AdrockDateTimeEdit1));
+            QVERIFY(!QFile::exists(pdf));
+            QVERIFY(!w->Q_Relatorio->isActive());
+        }
     }
 
     void companyChecks()

@@ -150,6 +150,50 @@ private Q_SLOTS:
                                      "MemoCategorias", "cxRadioGroup1Icms", "RadioButton3"}));
     }
 
+    // A long nature name is cut in its label, the whole name in its tool tip:
+    // the nature box keeps its width and nothing of the panel moves.
+    void longNatureNameMovesNothing()
+    {
+        const QString name = QStringLiteral("Compra para industrialização ou produção rural de mercadoria "
+                                            "recebida anteriormente em consignação industrial");
+        m_fx->exec(QStringLiteral("DELETE FROM KARVO_MAT.NATUREZA_OPERACAO WHERE CODIGO_NATUREZA_OPERACAO = 1116"));
+        m_fx->db.insert("KARVO_MAT.NATUREZA_OPERACAO", {{"CODIGO_NATUREZA_OPERACAO", 1116}, {"NOME", name}});
+        TF_Rel_Apuracao_Icms *w = make();
+        const auto leaveNatureBox = [w](double code) {
+            w->Edit_Natureza->setValue(code);
+            w->setActiveControl(w->Edit_Natureza);
+            w->setActiveControl(w->MemoEmpresa);
+            QCoreApplication::processEvents();   // the layout's requests
+            QCoreApplication::processEvents();
+        };
+        const auto places = [w] {
+            QStringList list{QStringLiteral("window %1x%2").arg(w->width()).arg(w->height())};
+            for (const QWidget *c : w->findChildren<QWidget *>())
+                if (c->isVisible() && !c->objectName().isEmpty()) {
+                    const QPoint at = c->mapTo(w, QPoint(0, 0));
+                    list << QStringLiteral("%1 %2,%3 %4x%5")
+                                .arg(c->objectName())
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(c->width())
+                                .arg(c->height());
+                }
+            return list;
+        };
+
+        leaveNatureBox(0);
+        QCOMPARE(w->lbNatureza->text(), QStringLiteral("< Todas >"));
+        const QStringList before = places();
+        QVERIFY2(w->Edit_Natureza->width() >= 90, qPrintable(before.join(u'\n')));
+        leaveNatureBox(1116);
+        QCOMPARE(w->lbNatureza->text(), name);
+        QCOMPARE(places(), before);
+        QCOMPARE(w->lbNatureza->toolTip(), name);
+        QVERIFY(w->lbNatureza->width() < w->lbNatureza->fontMetrics().horizontalAdvance(name));   // cut
+        leaveNatureBox(1102.1);
+        QCOMPARE(places(), before);
+    }
+
     // Sheets from "Folha Inicial" on, the book on every page.
     void sheetsAndBook_data()
     {
@@ -190,7 +234,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("company");
         QTest::newRow("no notes, print") << "1" << false << QStringList{"1"} << "Alfa Cereais";
         QTest::newRow("no notes, preview") << "1" << true << QStringList{"1"} << "Alfa Cereais";
-        QTest::newRow("memo of blank lines") << " \n\n  " << false << QStringList{} << "";
     }
 
     void emptyPeriod()
@@ -255,6 +298,8 @@ private Q_SLOTS:
             {QString(), {"1", "2", "3", "4"}, "11,\" 1102\",1000,100,12.35,20,30,4,5,3000"},
             {QStringLiteral(" 2 "), {"2"}, "11,\" 1102.1\",1000,100,12.35,20,30,4,5,1000"},
             {QStringLiteral("1,\n3"), {"1", "3"}, "11,\" 1102\",1000,100,12.35,20,30,4,5,2000"},
+            {QStringLiteral("1\n\n3\n"), {"1", "3"}, "11,\" 1102\",1000,100,12.35,20,30,4,5,2000"},
+            {QStringLiteral("1, 3, "), {"1", "3"}, "11,\" 1102\",1000,100,12.35,20,30,4,5,2000"},
         };
         for (const Case &c : cases) {
             w->MemoCategorias->setPlainText(c.memo);
@@ -301,6 +346,7 @@ private Q_SLOTS:
         QTest::newRow("a decimal") << "3,4.5" << "4.5";
         QTest::newRow("an empty entry") << "3,,4" << "";
         QTest::newRow("SQL") << "3) OR (1=1" << "3) OR (1=1";
+        QTest::newRow("a word on a line of its own") << "3\nx y\n4" << "x y";
     }
 
     void categoryNotAWholeNumber()
@@ -317,6 +363,7 @@ private Q_SLOTS:
         const QStringList messages = reporttest::ReportFixture::takeMessages();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith(QStringLiteral("Categoria \"%1\" inválida").arg(entry)), qPrintable(messages[0]));
+        QVERIFY2(!messages[0].contains(u'\n'), qPrintable(messages[0]));
         QCOMPARE(w->activeControl(), static_cast<QWidget *>(w->MemoCategorias));
         // Refused before any query: nothing staged, nothing opened or written.
         QCOMPARE(m_fx->staged(), QStringList{});

@@ -147,10 +147,11 @@ private Q_SLOTS:
         row("the general total sums the register's notes", "Q_Total_Geral",
             {nota(1), valor(2, 400, {{"CODIGO_EMPRESA", 2}, {"CFOP", 6102}})}, {"1400|100|12|20|30|2"});
 
-        // The IPI general register: the accounting value of the CFOP over all companies.
-        row("IPI: each company's line shows the CFOP's value over all companies", "Q_Geral_IPI",
+        // The IPI general register: each company's line carries its own
+        // company's accounting value of the CFOP.
+        row("IPI: each company's line shows its own company's value of the CFOP", "Q_Geral_IPI",
             {nota(1), nota(2, {{"CODIGO_EMPRESA", 2}, {"VALOR_CONTABIL", 400}})},
-            {"51|5102|1|1400|" + kIpi, "51|5102|2|1400|" + kIpi});
+            {"51|5102|1|1000|" + kIpi, "51|5102|2|400|" + kIpi});
         row("IPI: equal accounting values of one note count once in the register", "Q_Geral_IPI",
             {nota(1, {{"VALOR_CONTABIL", 500}}), nota(1, {{"VALOR_CONTABIL", 500}}), nota(2, {{"VALOR_CONTABIL", 300}})},
             {"51|5102|1|800|600|30|120|150|0|0"});

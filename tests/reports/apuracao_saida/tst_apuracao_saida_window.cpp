@@ -182,6 +182,7 @@ private Q_SLOTS:
         QTest::newRow("a word") << "1, x" << "x";
         QTest::newRow("a fraction") << "2.5" << "2.5";
         QTest::newRow("an empty entry") << "3,,4" << "";
+        QTest::newRow("one per line, then a word") << "1\n2\nx" << "x";
     }
 
     // Refused before any query opens: the company list of the last run stays.
@@ -209,8 +210,9 @@ private Q_SLOTS:
     }
 
     // A note whose own property and whose sale's property lie in two states:
-    // the by-state register of either tax is refused by the database, the
-    // failure reaches the application's handler and no report is written.
+    // the by-state register of either tax is refused by the database; the
+    // failure reaches the application's handler naming the note and its two
+    // states, and no report is written.
     void twoStatesOfOneNote_data()
     {
         QTest::addColumn<bool>("ipi");
@@ -226,8 +228,10 @@ private Q_SLOTS:
         TF_Rel_Apuracao_Icms_Saida *w = make();
         setParameters(w, QStringLiteral("1"), Option::Estado, ipi);
         const QString pdf = runBatch(w);
-        QCOMPARE(m_fx->errors.size(), 1);
-        QVERIFY2(m_fx->errors.first().startsWith(QLatin1String("ORA-01427")), qPrintable(m_fx->errors.first()));
+        QCOMPARE(m_fx->errors,
+                 QStringList{"Nota de saída com propriedades rurais em dois estados: nota 1, série 1, empresa 1 "
+                             "(GO e MT). A propriedade da nota e a da venda no PDV que a emitiu devem estar no mesmo "
+                             "estado; corrija a nota e emita o relatório de novo."});
         QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{});
         QVERIFY(!QFile::exists(pdf));
     }

@@ -200,8 +200,9 @@ private Q_SLOTS:
             << "15/01/2025" << "15/01/2025" << 2.0 << "1\n\n   \n7\n" << "" << "" << QStringList{"1", "7"};
         QTest::newRow("blank and 7 looked up as typed")
             << "01/01/2025" << "31/01/2025" << 2.0 << " 7" << "" << "" << QStringList{"7"};
-        QTest::newRow("memo of blank lines passes, stages nothing")
-            << "01/01/2025" << "31/01/2025" << 2.0 << "\n  \n" << "" << "" << QStringList{};
+        QTest::newRow("memo of blank lines is an empty memo")
+            << "01/01/2025" << "31/01/2025" << 2.0 << "\n  \n" << "É necessário informar a empresa!" << "MemoEmpresa"
+            << before;
     }
 
     void checks()

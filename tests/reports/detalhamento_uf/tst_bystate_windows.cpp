@@ -116,7 +116,8 @@ private Q_SLOTS:
         }
         // April: an exit note naming a property in GO whose point-of-sale
         // sale names one in MT.
-        docs << saida(900, {{"DATA_EMISSAO", "2025-04-10 00:00:00"}, {"ID_PROPRIEDADE_RURAL", 30}})
+        docs << saida(900, {{"DATA_EMISSAO", "2025-04-10 00:00:00"}, {"ID_PROPRIEDADE_RURAL", 30},
+                            {"DOCUMENTO", "900"}, {"SERIE", "2"}})
              << bystatetest::vendaPdv(950, 31, 900);
         db.insertDocs(docs);
     }
@@ -255,7 +256,8 @@ private Q_SLOTS:
 
     // A note whose own property and whose sale's property lie in two states:
     // the database refuses either exits query, the failure reaches the
-    // application's handler and no report is written.
+    // application's handler naming the note and its two states, and no report
+    // is written.
     void twoStatesOfOneNote_data()
     {
         QTest::addColumn<bool>("geral");
@@ -269,15 +271,16 @@ private Q_SLOTS:
         TByStateReportWindow *w = make(false);
         setParameters(w, QStringLiteral("1"), QStringLiteral("01/04/2025"), QStringLiteral("30/04/2025"), 2, 1, geral);
         const QString pdf = runBatch(w, QStringLiteral("twostates"));
-        QCOMPARE(m_fx->errors.size(), 1);
-        QVERIFY2(m_fx->errors.first().startsWith(QLatin1String("ORA-01427")), qPrintable(m_fx->errors.first()));
+        QCOMPARE(m_fx->errors,
+                 QStringList{"Nota de saída com propriedades rurais em dois estados: nota 900, série 2, empresa 1 "
+                             "(GO e MT). A propriedade da nota e a da venda no PDV que a emitiu devem estar no mesmo "
+                             "estado; corrija a nota e emita o relatório de novo."});
         QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{});
         QVERIFY(!QFile::exists(pdf));
     }
 
-    // A memo of blank lines passes the empty-memo check and stages no company:
-    // the report comes out without rows, its company fields empty (the company
-    // query was never opened).
+    // A memo of blank lines names no company: refused as an empty memo, also
+    // in a window whose earlier run left its company in Q_Empresa.
     void blankMemo_data()
     {
         QTest::addColumn<bool>("entries");
@@ -291,22 +294,16 @@ private Q_SLOTS:
         QFETCH(bool, entries);
         QFETCH(bool, geral);
         TByStateReportWindow *w = make(entries);
+        setParameters(w, QStringLiteral("2"), QStringLiteral("01/01/2025"), QStringLiteral("31/01/2025"), 2, 7, geral);
+        QVERIFY(QFile::exists(runBatch(w, QStringLiteral("before"))));
         setParameters(w, QStringLiteral(" \n\n  "), QStringLiteral("01/01/2025"), QStringLiteral("31/01/2025"), 2, 7,
                       geral);
-        QString rowsPath;
-        const QString pdf = runBatch(w, QStringLiteral("blank"), &rowsPath);
+        const QString pdf = runBatch(w, QStringLiteral("blank"));
         QCOMPARE(m_fx->errors, QStringList{});
-        QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{});
-        QCOMPARE(m_fx->staged(), QStringList{});
-        QVERIFY(!w->Q_Empresa->isActive());
-        QCOMPARE((geral ? w->Q_Geral : w->Q_Natureza)->recordCount(), 0);
-        QVERIFY(QFileInfo(pdf).size() > 0);
-        QFile csv(rowsPath);
-        QVERIFY(csv.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts).size(), 1);   // the header alone
-        const QString text = reporttest::pdfText(pdf);
-        QVERIFY2(text.contains(QStringLiteral("01/01/2025 a 31/01/2025")), qPrintable(text));
-        QVERIFY2(!text.contains(QStringLiteral("Alfa Cereais")), qPrintable(text));
+        QCOMPARE(reporttest::ReportFixture::takeMessages(), QStringList{"É necessário informar a empresa!"});
+        QCOMPARE(w->activeControl(), static_cast<QWidget *>(w->MemoEmpresa));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(m_fx->staged(), QStringList{"2"});   // the earlier run's list, untouched
     }
 
     void pageCounter_data()
