@@ -10,5 +10,6 @@ int cmdSql(int argc, char **argv);
 int cmdImport(int argc, char **argv);
 int cmdRender(int argc, char **argv);
 int cmdGui(int argc, char **argv);
+int cmdVerifySignature(int argc, char **argv);
 
 } // namespace karvo::hostapp

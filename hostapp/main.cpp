@@ -29,6 +29,7 @@ const Command kCommands[] = {
      "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--xlsx FILE.xlsx] "
      "[--company N] [--language N] "
      "[--lib PATH] [--offscreen]"},
+    {"verify-signature", karvo::hostapp::cmdVerifySignature, "verify-signature FILE [--trust CAFILE]"},
 };
 
 int usage(FILE *out, int language)
