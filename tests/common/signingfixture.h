@@ -47,6 +47,31 @@ inline ToolRun runTool(const QString &program, const QStringList &args)
     return r;
 }
 
+// What pdfsig prints for a signature over the whole file that it finds valid
+// and whose certificate it trusts, less what `pdfsigOut` holds; `also`: more
+// lines it must print.
+inline QStringList missingFromValidSignature(const QString &pdfsigOut, const QStringList &also = {})
+{
+    QStringList missing;
+    for (const QString &line : QStringList{QStringLiteral("Signature Validation: Signature is Valid."),
+                                           QStringLiteral("Certificate Validation: Certificate is Trusted."),
+                                           QStringLiteral("Total document signed"),
+                                           QStringLiteral("Signature Type: ETSI.CAdES.detached"),
+                                           QStringLiteral("Signing Hash Algorithm: SHA-256")}
+                                   + also)
+        if (!pdfsigOut.contains(line))
+            missing << line;
+    return missing;
+}
+
+// Whether qpdf --check finds the file clean.
+inline bool qpdfClean(const QString &pdf, QString &out)
+{
+    const ToolRun check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    out = check.out;
+    return check.exitCode == 0 && check.out.contains(QStringLiteral("No syntax or stream encoding errors found"));
+}
+
 class Credentials {
 public:
     static constexpr const char *kSoftHsmModule = "/usr/lib/softhsm/libsofthsm2.so";

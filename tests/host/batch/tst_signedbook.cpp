@@ -123,13 +123,11 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
         const signingfixture::ToolRun poppler = m_credentials.pdfsig(pdf);
-        QVERIFY2(poppler.out.contains(QStringLiteral("Signature Validation: Signature is Valid.")), qPrintable(poppler.out));
-        QVERIFY2(poppler.out.contains(QStringLiteral("Certificate Validation: Certificate is Trusted.")), qPrintable(poppler.out));
-        QVERIFY2(poppler.out.contains(QStringLiteral("Total document signed")), qPrintable(poppler.out));
-        QVERIFY2(poppler.out.contains(QStringLiteral("Signing Time: Jan 01 2025 12:00:00")), qPrintable(poppler.out));
-        const signingfixture::ToolRun qpdf = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
-        QVERIFY2(qpdf.exitCode == 0 && qpdf.out.contains(QStringLiteral("No syntax or stream encoding errors found")),
-                 qPrintable(qpdf.out));
+        QVERIFY2(signingfixture::missingFromValidSignature(poppler.out, {QStringLiteral("Signing Time: Jan 01 2025 12:00:00")})
+                     .isEmpty(),
+                 qPrintable(poppler.out));
+        QString qpdfOut;
+        QVERIFY2(signingfixture::qpdfClean(pdf, qpdfOut), qPrintable(qpdfOut));
 
         // The closing term names the signer.
         const signingfixture::ToolRun info = runTool(QStringLiteral("pdfinfo"), {pdf});

@@ -117,15 +117,9 @@ private Q_SLOTS:
         QVERIFY(signedPdf.startsWith(original));
 
         const signingfixture::ToolRun poppler = m_credentials.pdfsig(pdf);
-        QVERIFY2(poppler.out.contains(QStringLiteral("Signature Validation: Signature is Valid.")), qPrintable(poppler.out));
-        QVERIFY2(poppler.out.contains(QStringLiteral("Certificate Validation: Certificate is Trusted.")), qPrintable(poppler.out));
-        QVERIFY2(poppler.out.contains(QStringLiteral("Total document signed")), qPrintable(poppler.out));
-        QVERIFY2(poppler.out.contains(QStringLiteral("Signature Type: ETSI.CAdES.detached")), qPrintable(poppler.out));
-        QVERIFY2(poppler.out.contains(QStringLiteral("Signing Hash Algorithm: SHA-256")), qPrintable(poppler.out));
-
-        const signingfixture::ToolRun qpdf = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
-        QVERIFY2(qpdf.exitCode == 0 && qpdf.out.contains(QStringLiteral("No syntax or stream encoding errors found")),
-                 qPrintable(qpdf.out));
+        QVERIFY2(signingfixture::missingFromValidSignature(poppler.out).isEmpty(), qPrintable(poppler.out));
+        QString qpdfOut;
+        QVERIFY2(signingfixture::qpdfClean(pdf, qpdfOut), qPrintable(qpdfOut));
         // Still PDF/A-1b: the XMP packet is the one the writer made.
         const signingfixture::ToolRun meta = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
         QVERIFY2(meta.out.contains(QStringLiteral("<pdfaid:part>1</pdfaid:part>")), qPrintable(meta.out));
