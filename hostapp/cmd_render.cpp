@@ -29,7 +29,7 @@ using RenderReportToFn = int (*)(const char *, const char *const *, int, const c
 
 const char *const kUsage =
     "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--xlsx FILE.xlsx] "
-    "[--terms] [--pdfa] [--company N] [--language N] [--lib PATH] [--offscreen] "
+    "[--terms] [--pdfa] [--sign SOURCE [--sign-module PATH] [--sign-pin-file FILE]] [--company N] [--language N] [--lib PATH] [--offscreen] "
     "[--companies N,N...|all] [--from D] [--to D] [--first-sheet N] [--book N] [--layout WORD] [--tax icms|ipi] "
     "[--divergences] [--categories LIST] [--nature N] [--cfops LIST] [--state UF] | EXPORT_NAME --db PATH --describe";
 
@@ -93,6 +93,16 @@ int cmdRender(int argc, char **argv)
     const QCommandLineOption terms(QStringLiteral("terms"),
                                    hostText("Põe os termos de abertura e de encerramento do livro em volta das suas folhas."));
     const QCommandLineOption pdfa(QStringLiteral("pdfa"), hostText("Grava o PDF como PDF/A-1b."));
+    const QCommandLineOption sign(QStringLiteral("sign"),
+                                  hostText("Assina o PDF com o certificado de um arquivo PKCS#12 ou de um URI PKCS#11 "
+                                           "(pkcs11:token=...;object=...). A senha ou o PIN vem de KARVO_SIGN_PIN ou "
+                                           "de --sign-pin-file, nunca da linha de comando."),
+                                  QStringLiteral("SOURCE"));
+    const QCommandLineOption signModule(QStringLiteral("sign-module"),
+                                        hostText("O módulo PKCS#11 do token (padrão: a configuração do p11-kit)."),
+                                        QStringLiteral("PATH"));
+    const QCommandLineOption signPinFile(QStringLiteral("sign-pin-file"),
+                                         hostText("O arquivo com a senha ou o PIN do certificado."), QStringLiteral("FILE"));
     const QCommandLineOption company(QStringLiteral("company"), hostText("A empresa atual (padrão 1)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption language(QStringLiteral("language"),
@@ -104,7 +114,8 @@ int cmdRender(int argc, char **argv)
     const QCommandLineOption offscreen(QStringLiteral("offscreen"), hostText("Nunca usa uma tela."));
     const QCommandLineOption describe(QStringLiteral("describe"),
                                       hostText("Lista os controles da janela (nome, tipo, legenda, padrão, opção nomeada) e sai."));
-    p.addOptions({db, pdf, set, rows, rowsDir, xlsx, terms, pdfa, company, language, lib, offscreen, describe});
+    p.addOptions({db, pdf, set, rows, rowsDir, xlsx, terms, pdfa, sign, signModule, signPinFile, company, language, lib,
+                  offscreen, describe});
     // The named options of the report windows (namedoptions.h), each filling
     // its control as --set does.
     QList<QCommandLineOption> named;
@@ -136,6 +147,8 @@ int cmdRender(int argc, char **argv)
     const ReportOptions *report = reportOptions(p.positionalArguments().first());
     if (!namedGiven.isEmpty() && !report)
         return fail(hostText("%1 não tem opções nomeadas; use --set").arg(p.positionalArguments().first()));
+    if (!p.isSet(sign) && (p.isSet(signModule) || p.isSet(signPinFile)))
+        return fail(hostText("--sign-module e --sign-pin-file só valem com --sign"));
 
     LoaderOptions options;
     options.databasePath = p.value(db);
@@ -167,6 +180,12 @@ int cmdRender(int argc, char **argv)
         outputs << "terms=1";
     if (p.isSet(pdfa))
         outputs << "pdfa=1";
+    if (p.isSet(sign))
+        outputs << "sign=" + p.value(sign).toUtf8();
+    if (p.isSet(signModule))
+        outputs << "sign-module=" + p.value(signModule).toUtf8();
+    if (p.isSet(signPinFile))
+        outputs << "sign-pin-file=" + p.value(signPinFile).toUtf8();
     QList<const char *> outputPointers;
     for (const QByteArray &o : outputs)
         outputPointers << o.constData();

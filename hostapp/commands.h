@@ -11,5 +11,6 @@ int cmdImport(int argc, char **argv);
 int cmdRender(int argc, char **argv);
 int cmdGui(int argc, char **argv);
 int cmdBooks(int argc, char **argv);
+int cmdVerifySignature(int argc, char **argv);
 
 } // namespace karvo::hostapp

@@ -177,6 +177,39 @@ const HostText kTexts[] = {
     {"DBSync falhou: %1", "DBSync falló: %1", "DBSync failed: %1"},
     {"a biblioteca de relatórios %1 não tem a exportação %2", "la biblioteca de informes %1 no tiene la exportación %2",
      "the report library %1 has no export %2"},
+    // Signed books: render --sign and verify-signature.
+    {"Assina o PDF com o certificado de um arquivo PKCS#12 ou de um URI PKCS#11 (pkcs11:token=...;object=...). A senha "
+     "ou o PIN vem de KARVO_SIGN_PIN ou de --sign-pin-file, nunca da linha de comando.",
+     "Firma el PDF con el certificado de un archivo PKCS#12 o de un URI PKCS#11 (pkcs11:token=...;object=...). La "
+     "contraseña o el PIN viene de KARVO_SIGN_PIN o de --sign-pin-file, nunca de la línea de comandos.",
+     "Sign the PDF with the certificate of a PKCS#12 file or of a PKCS#11 URI (pkcs11:token=...;object=...). The "
+     "password or PIN comes from KARVO_SIGN_PIN or --sign-pin-file, never from the command line."},
+    {"O módulo PKCS#11 do token (padrão: a configuração do p11-kit).",
+     "El módulo PKCS#11 del token (por defecto: la configuración de p11-kit).",
+     "The token's PKCS#11 module (default: the p11-kit configuration)."},
+    {"O arquivo com a senha ou o PIN do certificado.", "El archivo con la contraseña o el PIN del certificado.",
+     "The file holding the certificate's password or PIN."},
+    {"--sign-module e --sign-pin-file só valem com --sign", "--sign-module y --sign-pin-file solo valen con --sign",
+     "--sign-module and --sign-pin-file only go with --sign"},
+    {"Certificados raiz confiáveis (PEM): confere se o certificado do signatário chega a um deles.",
+     "Certificados raíz de confianza (PEM): comprueba si el certificado del firmante llega a uno de ellos.",
+     "Trusted root certificates (PEM): check that the signer's certificate chains to one of them."},
+    {"O PDF assinado.", "El PDF firmado.", "The signed PDF."},
+    {"não é possível ler %1", "no es posible leer %1", "cannot read %1"},
+    {"%1: nenhuma assinatura", "%1: ninguna firma", "%1: no signature"},
+    {"signatário: %1", "firmante: %1", "signer: %1"},
+    {"certificado: %1", "certificado: %1", "certificate: %1"},
+    {"hora da assinatura: %1", "hora de la firma: %1", "signing time: %1"},
+    {"formato: %1", "formato: %1", "format: %1"},
+    {"bytes: intactos", "bytes: intactos", "bytes: intact"},
+    {"bytes: ALTERADOS (%1)", "bytes: ALTERADOS (%1)", "bytes: CHANGED (%1)"},
+    {"abrangência: o arquivo inteiro, menos a assinatura", "alcance: el archivo entero, menos la firma",
+     "coverage: the whole file but the signature"},
+    {"abrangência: NÃO o arquivo inteiro", "alcance: NO el archivo entero", "coverage: NOT the whole file"},
+    {"certificado: confiança não conferida (sem --trust)", "certificado: confianza no comprobada (sin --trust)",
+     "certificate: trust not checked (no --trust)"},
+    {"certificado: confiável", "certificado: de confianza", "certificate: trusted"},
+    {"certificado: NÃO confiável (%1)", "certificado: NO de confianza (%1)", "certificate: NOT trusted (%1)"},
 };
 
 } // namespace

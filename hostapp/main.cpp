@@ -32,6 +32,7 @@ const Command kCommands[] = {
     {"books", karvo::hostapp::cmdBooks,
      "books --db PATH --from D --to D --out DIR [--companies N,N...|all] [--reports LIST|all] [--tax icms,ipi] "
      "[--terms] [--pdfa] [--jobs N] ... | books status --db PATH | books verify DIR --db PATH"},
+    {"verify-signature", karvo::hostapp::cmdVerifySignature, "verify-signature FILE [--trust CAFILE]"},
 };
 
 int usage(FILE *out, int language)

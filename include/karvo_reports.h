@@ -94,6 +94,13 @@ KARVO_API int RenderReport(const char *export_name, const char *const *settings,
  *                   header row bold and frozen, numbers, dates and texts in
  *                   typed cells, float columns "#,##0.00", nulls empty; written
  *                   beside FILE and moved there only when the run succeeds
+ *   sign=SOURCE     the PDF signed (PAdES B-B) with the certificate of a
+ *                   PKCS#12 file or of a PKCS#11 URI ("pkcs11:token=...;
+ *                   object=..."); with terms, the closing term names the signer
+ *   sign-module=PATH     the PKCS#11 module of a URI (default: p11-kit's proxy)
+ *   sign-pin-file=FILE   the file holding the password or PIN; without it the
+ *                   environment variable KARVO_SIGN_PIN. A missing or refused
+ *                   password or PIN fails the run before anything is written
  * and switches "KIND=1" (or 0, true, false), each at most once:
  *   terms=1         the fiscal book's opening term ("Termo de Abertura") as the
  *                   sheet before the first register sheet and its closing term

@@ -13,6 +13,8 @@
 #include "platform/app/usermessage.h"
 #include "platform/db/database.h"
 #include "platform/forms/form.h"
+#include "platform/sign/pdfsignature.h"
+#include "reports/common/bookterms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -327,6 +329,8 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
     };
 
     startUp();
+    // A refused password or PIN ends the run before anything is staged.
+    const std::unique_ptr<sign::Signer> signer = request.sign.isSet() ? sign::Signer::open(request.sign) : nullptr;
     out.files.emplace(hostDatabaseFile());
     out.pdf = out.files->file(request.pdfPath);
     if (!request.rowsPath.isEmpty())
@@ -352,6 +356,10 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
         stopOnHookError();
     }
 
+    if (signer) {
+        const sign::SignerIdentity holder = signer->identity();
+        reports::setBookSigner(window, {holder.name, holder.documentKind, holder.document});
+    }
     reportWindow->batchOutput.pdfPath = out.pdf;
     reportWindow->batchOutput.rowsPath = out.rows;
     reportWindow->batchOutput.rowsDir = out.rowsDir;
@@ -361,6 +369,8 @@ void runWindow(const BatchRequest &request, QPointer<Form> &window, const QStrin
     reportWindow->batchOutput.progress = request.progress;
     window->clickControl(QStringLiteral("B_Imprime"));
     out.rowsFiles = reportWindow->batchOutput.rowsFiles;
+    if (signer && hookErrors.isEmpty() && written(out.pdf))
+        sign::signPdfFile(out.pdf, *signer);
 }
 
 } // namespace

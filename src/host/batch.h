@@ -16,6 +16,11 @@
 //      OnEnter handler, the new value, its OnExit handler;
 //   4. the window's batchOutput is set and B_Imprime is clicked through the
 //      window's guarded run: the run handler writes the files;
+//   4a. with a signer (request.sign), its credential is opened before any
+//      output is staged (a missing or refused password or PIN ends the run
+//      with nothing written), its holder goes to the closing term's
+//      signature line, and the PDF is signed (platform/sign/pdfsignature.h)
+//      once the window has written it, before it replaces its target;
 //   5. the window is freed; the PDF (and the rows file, when asked for) must
 //      have been written; with rowsDir, the folder holds "<query name>.csv" for
 //      every query of the window that was open once the report was produced.
@@ -46,6 +51,8 @@
 // fit its control or a control of another kind is an error (status Failed)
 // that names the control.
 
+#include "platform/sign/signer.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -74,6 +81,7 @@ struct BatchRequest {
     QString xlsxPath;
     bool terms = false;          // the book's opening and closing terms around its pages
     bool pdfa = false;           // the PDF as PDF/A-1b
+    sign::SignerSource sign;     // optional: the PDF signed with this credential
     std::function<void(int pages)> progress;   // optional
 };
 

@@ -136,6 +136,12 @@ bool readOutput(karvo::BatchRequest &request, const char *output, QSet<QString> 
         target = &request.rowsDir;
     else if (kind == QLatin1String("xlsx"))
         target = &request.xlsxPath;
+    else if (kind == QLatin1String("sign"))
+        target = &request.sign.source;
+    else if (kind == QLatin1String("sign-module"))
+        target = &request.sign.module;
+    else if (kind == QLatin1String("sign-pin-file"))
+        target = &request.sign.pinFile;
     if (!target || path.isEmpty() || !target->isEmpty()) {
         writeBatchError(karvo::Exception(karvo::ErrorKind::ProgramFault,
                                          QStringLiteral("RenderReportTo: invalid output \"%1\".").arg(text)));

@@ -77,22 +77,6 @@ QByteArray xmpDate(const QDateTime &t)
     return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + 'Z';
 }
 
-QByteArray pdfDate(const QDateTime &t)
-{
-    return "(D:" + t.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z)";
-}
-
-// A PDF text string: UTF-16BE with its byte order mark, in hexadecimal.
-QByteArray pdfText(const QString &text)
-{
-    QByteArray utf16("\xFE\xFF", 2);
-    for (const QChar c : text) {
-        utf16.append(char(c.unicode() >> 8));
-        utf16.append(char(c.unicode() & 0xFF));
-    }
-    return '<' + utf16.toHex().toUpper() + '>';
-}
-
 QString producer()
 {
     return QStringLiteral("Qt ") + QString::fromLatin1(qVersion());
@@ -237,6 +221,21 @@ QByteArray finish(const QByteArray &written, const PdfMetadata &m, const QDateTi
 }
 
 } // namespace
+
+QByteArray pdfDate(const QDateTime &t)
+{
+    return "(D:" + t.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z)";
+}
+
+QByteArray pdfText(const QString &text)
+{
+    QByteArray utf16("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        utf16.append(char(c.unicode() >> 8));
+        utf16.append(char(c.unicode() & 0xFF));
+    }
+    return '<' + utf16.toHex().toUpper() + '>';
+}
 
 std::optional<QDateTime> sourceDateEpoch()
 {

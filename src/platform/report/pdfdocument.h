@@ -50,6 +50,12 @@ std::optional<QDateTime> sourceDateEpoch();
 // SOURCE_DATE_EPOCH's moment, or the current time; UTC, whole seconds.
 QDateTime documentTime();
 
+// A PDF date, "(D:yyyyMMddHHmmssZ)", in UTC.
+QByteArray pdfDate(const QDateTime &t);
+
+// A PDF text string: UTF-16BE with its byte order mark, in hexadecimal.
+QByteArray pdfText(const QString &text);
+
 // The finished PDF document of `pages` (each at its own paper size). Throws
 // karvo::Exception when there are no pages or the PDF cannot be made.
 QByteArray pdfDocument(const QList<Page> &pages, const PdfMetadata &metadata);

@@ -37,6 +37,7 @@ struct TermTexts {
     QString name;
     QString representativeId;
     QString accountantId;
+    QString signedBy;      // %1 the signer's name
 };
 
 const TermTexts &textsOf(int language)
@@ -65,6 +66,7 @@ const TermTexts &textsOf(int language)
         QStringLiteral("Nome:"),
         QStringLiteral("CPF:"),
         QStringLiteral("CRC:"),
+        QStringLiteral("Assinado digitalmente por %1"),
     };
     static const TermTexts spanish{
         QStringLiteral("ACTA DE APERTURA"),
@@ -90,6 +92,7 @@ const TermTexts &textsOf(int language)
         QStringLiteral("Nombre:"),
         QStringLiteral("CPF:"),
         QStringLiteral("CRC:"),
+        QStringLiteral("Firmado digitalmente por %1"),
     };
     static const TermTexts english{
         QStringLiteral("OPENING TERM"),
@@ -115,6 +118,7 @@ const TermTexts &textsOf(int language)
         QStringLiteral("Name:"),
         QStringLiteral("CPF:"),
         QStringLiteral("CRC:"),
+        QStringLiteral("Digitally signed by %1"),
     };
     switch (language) {
     case LanguageDispatcher::Spanish: return spanish;
@@ -231,7 +235,19 @@ Book bookOfRun(Form *window, const report::Report *report)
     book.registerSheets = report->pageCount();
     periodOf(window, book.firstDay, book.lastDay);
     book.company = companyOfRun(window);
+    book.signer = bookSignerOf(window);
     return book;
+}
+
+void setBookSigner(Form *window, const BookSigner &signer)
+{
+    window->setProperty("bookSigner", QStringList{signer.name, signer.documentKind, signer.document});
+}
+
+BookSigner bookSignerOf(const Form *window)
+{
+    const QStringList kept = window->property("bookSigner").toStringList();
+    return kept.size() == 3 ? BookSigner{kept[0], kept[1], kept[2]} : BookSigner();
 }
 
 report::Page termPage(const Book &book, Term term, int language)
@@ -272,6 +288,15 @@ report::Page termPage(const Book &book, Term term, int language)
     setCaption(r, "ppLabelContabilistaNome", t.name);
     setCaption(r, "ppLabelRepresentanteDocumento", t.representativeId);
     setCaption(r, "ppLabelContabilistaDocumento", t.accountantId);
+    // A signed book closes with its signer on the representative's line.
+    const bool signedHere = !opening && book.signer.isSet();
+    r.element(QStringLiteral("ppLabelRepresentanteAssinatura"))->setVisible(signedHere);
+    if (signedHere) {
+        setCaption(r, "ppLabelRepresentanteAssinatura", t.signedBy.arg(book.signer.name));
+        setCaption(r, "ppLabelRepresentanteNome", t.name + u' ' + book.signer.name);
+        if (!book.signer.documentKind.isEmpty())
+            setCaption(r, "ppLabelRepresentanteDocumento", book.signer.documentKind + QStringLiteral(": ") + book.signer.document);
+    }
 
     r.generate();
     if (r.pageCount() != 1)

@@ -18,6 +18,8 @@
 //   - when the book is not named after the report: a property "bookName"
 //     ("Registro de Apuração do ICMS" / "Registro de Apuração do IPI");
 //     otherwise the book's name is the report layout's title.
+// A signed book (setBookSigner) prints its signer on the closing term's
+// signature line of the company's representative.
 
 #include "platform/report/page.h"
 #include "platform/report/pdfdocument.h"
@@ -44,6 +46,14 @@ struct BookCompany {
     QString stateRegistration;  // inscrição estadual
 };
 
+// The holder of the certificate a book is signed with.
+struct BookSigner {
+    QString name;
+    QString documentKind;   // "CPF", "CNPJ", or empty
+    QString document;       // the number as printed
+    bool isSet() const { return !name.isEmpty(); }
+};
+
 struct Book {
     QString name;               // the book's name
     double number = 0;          // "Livro"
@@ -52,6 +62,7 @@ struct Book {
     QDate firstDay;
     QDate lastDay;
     BookCompany company;
+    BookSigner signer;          // none: the signature lines are left to fill in by hand
 
     double openingSheet() const { return firstSheet - 1; }
     double closingSheet() const { return firstSheet + registerSheets; }
@@ -69,6 +80,11 @@ BookCompany companyOfRun(karvo::Form *window);
 // the window provides (above). Throws karvo::Exception when the window keeps
 // no fiscal book (no "Folha Inicial" or "Livro Inicial").
 Book bookOfRun(karvo::Form *window, const karvo::report::Report *report);
+
+// Makes `signer` the signer of the book the window's next run writes (kept
+// as the window's property "bookSigner"); bookOfRun reads it back.
+void setBookSigner(karvo::Form *window, const BookSigner &signer);
+BookSigner bookSignerOf(const karvo::Form *window);
 
 // The page of a term in a language (1 Portuguese, 2 Spanish, 3 English; any
 // other number reads as 1).

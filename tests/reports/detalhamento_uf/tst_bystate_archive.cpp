@@ -2,7 +2,8 @@
 // with terms=1: the opening term as the sheet before the first register sheet,
 // the closing term as the sheet after the last, both naming the book, its
 // number (kept across runs as the window keeps it), the company and the
-// period, in the active language.
+// period, in the active language; a signed book's closing term names its
+// signer.
 
 #include "reports/common/reportfixture.h"
 
@@ -10,6 +11,7 @@
 #include "frame/numedit/numedit.h"
 #include "platform/app/language.h"
 #include "platform/report/report.h"
+#include "reports/common/bookterms.h"
 #include "reports/detalhamento_uf/rel_detalhamento_entrada_uf.h"
 #include "reports/detalhamento_uf/rel_detalhamento_saida_uf.h"
 
@@ -244,6 +246,54 @@ private Q_SLOTS:
             verifyContains(pdfPage(pdf, 3), expected);
         // The register page in between is the report as the window prints it.
         verifyContains(pdfPage(pdf, 2), QStringLiteral("FOLHA: 002"));
+    }
+
+    void signer_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("signer");   // name, document kind, document; empty: unsigned
+        QTest::addColumn<QStringList>("closing");
+        QTest::addColumn<QStringList>("absent");    // on the closing term
+        QTest::newRow("a person's certificate")
+            << 1 << QStringList{"FULANO DE TAL", "CPF", "123.456.789-09"}
+            << QStringList{"Assinado digitalmente por FULANO DE TAL", "Nome: FULANO DE TAL", "CPF: 123.456.789-09"}
+            << QStringList{};
+        QTest::newRow("a company's certificate, English")
+            << 3 << QStringList{"ALFA COMERCIO LTDA", "CNPJ", "44.555.666/0001-77"}
+            << QStringList{"Digitally signed by ALFA COMERCIO LTDA", "Name: ALFA COMERCIO LTDA", "CNPJ: 44.555.666/0001-77"}
+            << QStringList{"CPF:"};
+        QTest::newRow("unsigned") << 1 << QStringList{} << QStringList{"Nome: ", "CPF:"}
+                                  << QStringList{"Assinado digitalmente"};
+    }
+
+    void signer()
+    {
+        // The signer goes on the closing term only: the opening term is
+        // written before the book is complete.
+        QFETCH(int, language);
+        QFETCH(QStringList, signer);
+        QFETCH(QStringList, closing);
+        QFETCH(QStringList, absent);
+        karvo::LanguageDispatcher *before = karvo::LanguageDispatcher::current();
+        karvo::LanguageDispatcher dispatcher;
+        karvo::LanguageDispatcher::setCurrent(&dispatcher);
+        QVERIFY(dispatcher.setActiveLanguage(language));
+        TByStateReportWindow *w = make();
+        if (!signer.isEmpty())
+            karvo::reports::setBookSigner(w, {signer[0], signer[1], signer[2]});
+        const QString pdf = runWithTerms(w, QStringLiteral("1"), 1, 2, 7, QStringLiteral("signer"));
+        karvo::LanguageDispatcher::setCurrent(before);
+        QCOMPARE(m_fx->errors, QStringList{});
+        const QString closingText = pdfPage(pdf, 3);
+        for (const QString &expected : closing)
+            verifyContains(closingText, expected);
+        for (const QString &unexpected : absent)
+            QVERIFY2(!closingText.contains(unexpected), qPrintable(closingText));
+        const QString openingText = pdfPage(pdf, 1);
+        QVERIFY2(!openingText.contains(QStringLiteral("signed")) && !openingText.contains(QStringLiteral("Assinado")),
+                 qPrintable(openingText));
+        if (!signer.isEmpty())
+            QVERIFY2(!openingText.contains(signer[0]), qPrintable(openingText));
     }
 };
 
