@@ -151,7 +151,7 @@ void checkHostDatabase(const QSqlDatabase &db, const QString &path)
         throw Exception(QStringLiteral("%1 is not a host database").arg(karvo::sql::displayAddress(path)));
     // A database that another process keeps locked is not a foreign file.
     const QString text = karvo::sql::OracleEngine::oracleErrorText(q.lastError().databaseText());
-    if (q.lastError().isValid() && text.startsWith(QLatin1String("ORA-00054")))
+    if (q.lastError().isValid() && (text.startsWith(QLatin1String("ORA-00054")) || text.startsWith(QLatin1String("ORA-01578"))))
         throw EDatabaseError(QStringLiteral("%1: %2").arg(path, text));
     throw Exception(QStringLiteral("%1 is not a host database").arg(path));
 }

@@ -153,6 +153,8 @@ private Q_SLOTS:
         QFile text(path(QStringLiteral("notes.txt")));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("not a database, not a library\n");
+        QVERIFY(QFile::copy(m_db, path(QStringLiteral("damaged.sqlite"))));
+        QVERIFY(QFile(path(QStringLiteral("damaged.sqlite"))).resize(QFileInfo(m_db).size() - 8192)); // one page
     }
 
     void clearErrors_data()
@@ -164,6 +166,10 @@ private Q_SLOTS:
                                           << "karvo-host: não é possível abrir o banco de dados do host " + path("none.sqlite");
         QTest::newRow("not a host database")
             << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", path("notes.txt"), pdf} << "não é um banco de dados do host";
+        QTest::newRow("a host database cut short by one page")
+            << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", path("damaged.sqlite"), pdf}
+            << "karvo-host: não é possível abrir o banco de dados do host " + path("damaged.sqlite")
+                   + ": ORA-01578: ORACLE data block corrupted (the database file is damaged)";
         QTest::newRow("no library file")
             << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--lib", path("none.so")}
             << "karvo-host: não é possível carregar a biblioteca de relatórios " + path("none.so");

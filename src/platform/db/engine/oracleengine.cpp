@@ -5,6 +5,8 @@
 #include "platform/app/exception.h"
 #include "sqlfunctions.h"
 #include "rolepassword.h"
+#include "sessiontables.h"
+#include "sqlitecallback.h"
 #include "sqlparser.h"
 #include "sqltokenizer.h"
 #include "sqltranslator.h"
@@ -214,14 +216,26 @@ sqlite3 *handleOf(const QSqlDatabase &db)
     return h;
 }
 
+// Runs one statement of the engine's own: never a script, so no text can
+// carry a second statement along.
 void execRaw(sqlite3 *h, const char *sql)
 {
-    char *err = nullptr;
-    if (sqlite3_exec(h, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(err ? err : "unknown error");
-        sqlite3_free(err);
-        fail(OracleEngine::oracleErrorText(text));
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v2(h, sql, -1, &stmt, &tail);
+    if (rc == SQLITE_OK && tail && *tail) {
+        sqlite3_finalize(stmt);
+        fail(QStringLiteral("ORA-00933: SQL command not properly ended (one statement expected)"));
     }
+    if (rc == SQLITE_OK && stmt) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK)
+        fail(OracleEngine::oracleErrorText(QString::fromUtf8(sqlite3_errmsg(h))));
 }
 
 // Runs a catalogue query; false when the catalogue table does not exist.
@@ -233,8 +247,19 @@ void execRaw(sqlite3 *h, const char *sql)
 
 bool isLock(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
+// A damaged file (cut short, pages overwritten) is a host database all the
+// same, and says so; a file that is no database at all is left to the host
+// database's own check.
+[[noreturn]] void failCorrupt()
+{
+    fail(OracleEngine::oracleErrorText(QStringLiteral("database disk image is malformed")));
+}
+
+bool isCorrupt(int rc) { return (rc & 0xff) == SQLITE_CORRUPT; }
+
 // False when the statement cannot be prepared (a table that is not there);
-// a database locked by another process fails with ORA-00054.
+// a database locked by another process fails with ORA-00054, a damaged one
+// with ORA-01578.
 bool readRows(sqlite3 *h, const char *sql, const std::function<void(sqlite3_stmt *)> &row)
 {
     sqlite3_stmt *stmt = nullptr;
@@ -243,14 +268,23 @@ bool readRows(sqlite3 *h, const char *sql, const std::function<void(sqlite3_stmt
         sqlite3_finalize(stmt);
         if (isLock(prepared) || isLock(sqlite3_extended_errcode(h)))
             failLocked();
+        if (isCorrupt(prepared))
+            failCorrupt();
         return false;
     }
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        row(stmt);
+    try {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            row(stmt);
+    } catch (...) {
+        sqlite3_finalize(stmt); // a row refused: the connection must still close
+        throw;
+    }
     sqlite3_finalize(stmt);
     if (isLock(rc))
         failLocked();
+    if (isCorrupt(rc))
+        failCorrupt();
     return true;
 }
 
@@ -267,17 +301,17 @@ int schemaVersion(sqlite3 *h)
     return version;
 }
 
+// The session tables, written from their checked definitions (sessiontables.h):
+// every row is read before the first table is made, so a database with one
+// row that is no table definition is refused as a whole.
 void createSessionTables(sqlite3 *h)
 {
-    QList<QPair<QString, QString>> tables;
+    QList<SessionTable> tables;
     readRows(h, "SELECT NAME, COLUMNS FROM \"SYS.SESSION_TABLES\"", [&](sqlite3_stmt *s) {
-        tables.append({columnText(s, 0), columnText(s, 1)});
+        tables.append(readSessionTable(columnText(s, 0), columnText(s, 1)));
     });
-    for (const auto &t : tables) {
-        QString name = t.first;
-        name.replace(u'"', QLatin1String("\"\""));
-        const QByteArray sql =
-            (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"%1\" (%2)").arg(name, t.second)).toUtf8();
+    for (const SessionTable &t : tables) {
+        const QByteArray sql = createSessionTable(t, [](const SessionColumn &c) { return c.type; }).toUtf8();
         execRaw(h, sql.constData());
     }
 }
@@ -317,8 +351,20 @@ void loadCatalogue(ConnectionState &s)
 // k_memo_has(run, site, key...): whether the run evaluated this place for
 // these keys already; k_memo_get(run, site, key...): that value;
 // k_memo_put(run, site, value, key...): keeps and returns the value.
+// The translator always writes the run and the site (and the value); a call
+// written otherwise (a view of a strange file) is refused.
+bool memoArguments(sqlite3_context *ctx, int argc, int least)
+{
+    if (argc >= least)
+        return true;
+    sqlite3_result_error(ctx, "ORA-00909: invalid number of arguments", -1);
+    return false;
+}
+
 void memoHas(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    if (!memoArguments(ctx, argc, 2))
+        return;
     auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
     std::string key;
     sqlite3_result_int(ctx,
@@ -328,6 +374,8 @@ void memoHas(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 void memoGet(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    if (!memoArguments(ctx, argc, 2))
+        return;
     auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
     std::string key;
     if (sqlite3_value *v =
@@ -339,6 +387,8 @@ void memoGet(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 void memoPut(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    if (!memoArguments(ctx, argc, 3))
+        return;
     auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
     // The value stands third, the keys after it.
     std::string key;
@@ -355,7 +405,9 @@ void registerMemoFunctions(sqlite3 *h, ConnectionState *s)
         const char *name;
         int argc;
         void (*fn)(sqlite3_context *, int, sqlite3_value **);
-    } functions[] = {{"k_memo_has", -1, memoHas}, {"k_memo_get", -1, memoGet}, {"k_memo_put", -1, memoPut}};
+    } functions[] = {{"k_memo_has", -1, guarded<memoHas>},
+                     {"k_memo_get", -1, guarded<memoGet>},
+                     {"k_memo_put", -1, guarded<memoPut>}};
     for (const auto &f : functions)
         sqlite3_create_function_v2(h, f.name, f.argc, SQLITE_UTF8, s, f.fn, nullptr, nullptr, nullptr);
 }
@@ -372,6 +424,14 @@ ConnectionState &install(sqlite3 *h)
     // with ORA-00054.
     sqlite3_busy_timeout(h, OracleEngine::BusyTimeoutMs);
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr); // "x" is a name, never a string
+    // The file may come from anybody: what the engine does not use is off
+    // before anything of it is read. The FTS3 tokenizer function hands out
+    // and takes raw pointers; no extension is ever loaded; defensive mode
+    // refuses the statements that corrupt a database on purpose (writable
+    // schema, journal off, page writes).
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     execRaw(h, "PRAGMA case_sensitive_like = ON");               // LIKE is case-sensitive in the dialect
     loadCatalogue(*s);
     // A report reads a company's period of the note lines and probes the
@@ -381,7 +441,7 @@ ConnectionState &install(sqlite3 *h)
     // register's month in bench_queries). Not mmap: an I/O error on a mapped
     // file ends the process instead of failing the statement. A file that is
     // no database fails here too: left to the host database's own check,
-    // which says so in the session's words.
+    // which says so in the session's words (a damaged one failed above).
     sqlite3_exec(h, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     return *s;
 }
@@ -806,6 +866,8 @@ QString OracleEngine::oracleErrorText(const QString &message)
         return QString::fromLatin1(detail::kTooDeep);
     if (msg.contains(QLatin1String("database is locked")) || msg.contains(QLatin1String("database table is locked")))
         return QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified");
+    if (msg.contains(QLatin1String("database disk image is malformed")))
+        return QStringLiteral("ORA-01578: ORACLE data block corrupted (the database file is damaged)");
     if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
         return QStringLiteral("ORA-00933: SQL command not properly ended (%1)").arg(msg);
     if (msg.contains(QLatin1String("ORDER BY term does not match")))

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include <cmath>
 #include <cstdio>
 
 namespace karvo::sql::detail {
@@ -120,6 +121,18 @@ DateTime DateTime::fromSeconds(int64_t s)
     t.minute = int(rem / 60 % 60);
     t.second = int(rem % 60);
     return t;
+}
+
+bool DateTime::shifted(const DateTime &t, double seconds, DateTime &out)
+{
+    // Far past the range (and NaN): refused before rounding can overflow.
+    if (!(std::fabs(seconds) < 1e15))
+        return false;
+    const DateTime moved = fromSeconds(t.toSeconds() + std::llround(seconds));
+    if (!moved.inHostRange())
+        return false;
+    out = moved;
+    return true;
 }
 
 int DateTime::dayOfWeek() const
@@ -425,6 +438,10 @@ bool parseDate(const QString &textIn, const QString &maskIn, DateTime &out, QStr
         error = QStringLiteral("ORA-01830: date format picture ends before converting entire input string");
         return false;
     }
+    if (year < 1) {
+        error = QString::fromLatin1(kYearOutOfRange);
+        return false;
+    }
     if (meridian) {
         if (hour < 1 || hour > 12) {
             error = QStringLiteral("ORA-01849: hour must be between 1 and 12");
@@ -490,6 +507,10 @@ bool truncDate(const DateTime &v, const QString &unitIn, bool round, DateTime &o
             t = DateTime::fromSeconds(t.toSeconds() + 60);
     } else {
         error = QStringLiteral("ORA-01898: too many precision specifiers");
+        return false;
+    }
+    if (!t.inHostRange()) { // rounded up past 9999-12-31
+        error = QString::fromLatin1(kYearOutOfRange);
         return false;
     }
     out = t;

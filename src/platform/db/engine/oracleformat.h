@@ -16,8 +16,17 @@
 
 namespace karvo::sql::detail {
 
+// The host holds dates of the years 1 to 9999: a date computed past them is
+// this error, never a date of another form.
+inline constexpr const char *kYearOutOfRange = "ORA-01841: (full) year must be between -4713 and +9999, and not be 0";
+
 struct DateTime {
     int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+
+    bool inHostRange() const { return year >= 1 && year <= 9999; }
+    // `t` moved by `seconds` (rounded to whole seconds); false when the
+    // result leaves the years the host holds (or `seconds` is no number).
+    static bool shifted(const DateTime &t, double seconds, DateTime &out);
 
     // "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" (or with "T"), validated.
     static bool parseIso(const char *text, int len, DateTime &out);

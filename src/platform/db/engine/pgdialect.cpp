@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -82,20 +81,6 @@ QString columnType(const QString &declared)
     if (t.contains(QLatin1String("BLOB")))
         return QStringLiteral("bytea");
     return QStringLiteral("text");
-}
-
-QString columnList(const QString &declaredColumns)
-{
-    QStringList out;
-    static const QRegularExpression def(QStringLiteral("^\\s*(\\w+)\\s+([A-Za-z]+(?:\\s*\\([0-9, ]*\\))?)(.*)$"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    for (const QString &column : declaredColumns.split(u',')) {
-        const QRegularExpressionMatch m = def.match(column);
-        if (!m.hasMatch())
-            throw EDatabaseError(QStringLiteral("cannot read the column definition '%1'").arg(column.trimmed()));
-        out << u'"' + m.captured(1).toUpper() + QLatin1String("\" ") + columnType(m.captured(2)) + m.captured(3);
-    }
-    return out.join(QLatin1String(", "));
 }
 
 QString literal(const QVariant &v)

@@ -45,10 +45,6 @@ QString asText(const QString &operand);
 // declares it (INTEGER, NUMERIC(15,2), TEXT, DATE, BLOB ...).
 QString columnType(const QString &declared);
 
-// A column list as "SYS.SESSION_TABLES" holds it ("CHAVE INTEGER NOT NULL,
-// NUMERO NUMERIC ...") written for PostgreSQL: names quoted, types mapped.
-QString columnList(const QString &declaredColumns);
-
 // A value as a SQL literal: numbers as numbers, dates as TIMESTAMP '...',
 // texts quoted with their quotes doubled, bytes as bytea; '' and null as NULL.
 // Throws EDatabaseError for a value that has no literal (NaN, infinity).

@@ -6,6 +6,7 @@
 #include "enginesession.h"
 #include "pgconnection.h"
 #include "pgdialect.h"
+#include "sessiontables.h"
 
 #include "platform/app/exception.h"
 
@@ -154,14 +155,13 @@ public:
         // Session-private tables: the server's temporary tables, private to
         // the session and gone with it.
         QSqlQuery tables = plain(d, QStringLiteral("SELECT \"NAME\", \"COLUMNS\" FROM \"SYS.SESSION_TABLES\""));
-        QList<QPair<QString, QString>> list;
+        // Written from their checked definitions (sessiontables.h), never
+        // from the rows' text; one statement per call.
+        QList<SessionTable> list;
         while (tables.next())
-            list.append({tables.value(0).toString(), tables.value(1).toString()});
-        for (const auto &t : list) {
-            QString name = t.first;
-            name.replace(u'"', QLatin1String("\"\""));
-            plain(d, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"%1\" (%2)").arg(name, pg::columnList(t.second)));
-        }
+            list.append(readSessionTable(tables.value(0).toString(), tables.value(1).toString()));
+        for (const SessionTable &t : list)
+            plain(d, createSessionTable(t, [](const SessionColumn &c) { return pg::columnType(c.type); }));
         loadCatalogue();
     }
 

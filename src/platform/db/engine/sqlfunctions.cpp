@@ -2,11 +2,13 @@
 
 #include "decimal.h"
 #include "oracleformat.h"
+#include "sqlitecallback.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -26,12 +28,30 @@ void resultError(sqlite3_context *ctx, const QString &text)
 
 void invalidNumber(sqlite3_context *ctx) { resultError(ctx, QStringLiteral("ORA-01722: invalid number")); }
 
+void tooLong(sqlite3_context *ctx)
+{
+    resultError(ctx, QStringLiteral("ORA-01489: result of string concatenation is too long"));
+}
+
+void yearOutOfRange(sqlite3_context *ctx) { resultError(ctx, QString::fromLatin1(kYearOutOfRange)); }
+
+// Whether a value's text is longer than the limit, told from its size alone:
+// one UTF-16 unit of the text takes at most three bytes of UTF-8.
+bool surelyTooLong(sqlite3_value *v)
+{
+    const int type = sqlite3_value_type(v);
+    return (type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_value_bytes(v) / 3 > kMaxTextLength;
+}
+
+// Every text a built-in gives goes through here: none is longer than the limit.
 void resultText(sqlite3_context *ctx, const QString &text)
 {
     if (text.isEmpty()) {
         sqlite3_result_null(ctx);
         return;
     }
+    if (text.size() > kMaxTextLength)
+        return tooLong(ctx);
     const QByteArray utf8 = text.toUtf8();
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
@@ -140,6 +160,19 @@ bool anyNull(int argc, sqlite3_value **argv)
     return false;
 }
 
+// A whole number from a double, held at the ends of the range (a cast of a
+// double out of range is undefined).
+int64_t saturated(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 9.2e18)
+        return INT64_MAX;
+    if (v <= -9.2e18)
+        return INT64_MIN;
+    return int64_t(v);
+}
+
 bool intArg(sqlite3_context *ctx, sqlite3_value *v, int64_t &out)
 {
     const Num n = valueNumber(v);
@@ -147,7 +180,7 @@ bool intArg(sqlite3_context *ctx, sqlite3_value *v, int64_t &out)
         invalidNumber(ctx);
         return false;
     }
-    out = n.state == NumState::Ok ? int64_t(n.dec.rounded(0, true).toDouble()) : int64_t(n.dbl);
+    out = saturated(n.state == NumState::Ok ? n.dec.rounded(0, true).toDouble() : std::trunc(n.dbl));
     return true;
 }
 
@@ -158,8 +191,10 @@ enum class Op { Add, Sub, Mul, Div };
 void shiftDate(sqlite3_context *ctx, const DateTime &t, const Num &days, bool negate)
 {
     const double d = days.state == NumState::Ok ? days.dec.toDouble() : days.dbl;
-    const int64_t secs = std::llround((negate ? -d : d) * 86400.0);
-    resultDate(ctx, DateTime::fromSeconds(t.toSeconds() + secs));
+    DateTime out;
+    if (!DateTime::shifted(t, (negate ? -d : d) * 86400.0, out))
+        return yearOutOfRange(ctx);
+    resultDate(ctx, out);
 }
 
 void arithmetic(sqlite3_context *ctx, sqlite3_value **argv, Op op)
@@ -394,6 +429,8 @@ void singleStep(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (++s->rows > 1)
         return resultError(ctx, QStringLiteral("ORA-01427: single-row subquery returns more than one row"));
     s->value = sqlite3_value_dup(argv[0]);
+    if (!s->value)
+        sqlite3_result_error(ctx, kOutOfMemory, -1);
 }
 
 void singleFinal(sqlite3_context *ctx)
@@ -411,8 +448,13 @@ void singleFinal(sqlite3_context *ctx)
 void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     QString out;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 0; i < argc; ++i) {
+        if (surelyTooLong(argv[i]))
+            return tooLong(ctx);
         out += valueText(argv[i]);
+        if (out.size() > kMaxTextLength)
+            return tooLong(ctx);
+    }
     resultText(ctx, out);
 }
 
@@ -520,6 +562,8 @@ void padText(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool left)
     const QString fill = argc > 2 ? valueText(argv[2]) : QStringLiteral(" ");
     if (len < 1 || fill.isEmpty())
         return sqlite3_result_null(ctx);
+    if (len > kMaxTextLength)
+        return tooLong(ctx);
     if (s.size() >= len)
         return resultText(ctx, s.left(len));
     QString padding;
@@ -560,8 +604,13 @@ void fnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return sqlite3_result_null(ctx);
     const QString search = valueText(argv[1]);
     const QString with = argc > 2 ? valueText(argv[2]) : QString();
-    if (!search.isEmpty())
+    if (!search.isEmpty()) {
+        // Measured before it is made: each match may add its length again.
+        if (with.size() > search.size()
+            && s.size() + s.count(search) * (with.size() - search.size()) > kMaxTextLength)
+            return tooLong(ctx);
         s.replace(search, with);
+    }
     resultText(ctx, s);
 }
 
@@ -828,7 +877,13 @@ void fnAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!dateArg(ctx, argv[0], t) || !intArg(ctx, argv[1], months))
         return;
     const bool lastDay = t.day == DateTime::daysInMonth(t.year, t.month);
-    int64_t index = int64_t(t.year) * 12 + (t.month - 1) + months;
+    // Months counted from year 0; the host's dates lie between January of
+    // year 1 and December of 9999.
+    constexpr int64_t first = 12, last = 9999 * 12 + 11;
+    const int64_t from = int64_t(t.year) * 12 + (t.month - 1);
+    if (months < first - from || months > last - from)
+        return yearOutOfRange(ctx);
+    const int64_t index = from + months;
     t.year = int(index / 12);
     t.month = int(index % 12) + 1;
     const int dim = DateTime::daysInMonth(t.year, t.month);
@@ -892,7 +947,10 @@ void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **)
         const QTime time = now.time();
         t = DateTime{day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second()};
     }
-    resultDate(ctx, DateTime::fromSeconds(t.toSeconds() + std::llround(offsetDays * 86400.0)));
+    DateTime server;
+    if (!DateTime::shifted(t, offsetDays * 86400.0, server))
+        return yearOutOfRange(ctx);
+    resultDate(ctx, server);
 }
 
 void fnUser(sqlite3_context *ctx, int, sqlite3_value **)
@@ -914,37 +972,40 @@ void registerFunctions(sqlite3 *db, void *owner, void (*destroy)(void *))
         bool deterministic;
     };
     static const Scalar scalars[] = {
-        {"k_add", 2, fnAdd, true},          {"k_sub", 2, fnSub, true},
-        {"k_mul", 2, fnMul, true},          {"k_div", 2, fnDiv, true},
-        {"k_neg", 1, fnNeg, true},          {"k_concat", -1, fnConcat, true},
-        {"k_upper", 1, fnUpper, true},      {"k_lower", 1, fnLower, true},
-        {"k_initcap", 1, fnInitcap, true},  {"k_length", 1, fnLength, true},
-        {"k_substr", 2, fnSubstr, true},    {"k_substr", 3, fnSubstr, true},
-        {"k_instr", 2, fnInstr, true},      {"k_instr", 3, fnInstr, true},
-        {"k_instr", 4, fnInstr, true},      {"k_lpad", 2, fnLpad, true},
-        {"k_lpad", 3, fnLpad, true},        {"k_rpad", 2, fnRpad, true},
-        {"k_rpad", 3, fnRpad, true},        {"k_trim", 1, fnTrim, true},
-        {"k_ltrim", 1, fnLtrim, true},      {"k_ltrim", 2, fnLtrim, true},
-        {"k_rtrim", 1, fnRtrim, true},      {"k_rtrim", 2, fnRtrim, true},
-        {"k_replace", 2, fnReplace, true},  {"k_replace", 3, fnReplace, true},
-        {"k_to_char", 1, fnToChar, true},   {"k_to_char", 2, fnToChar, true},
-        {"k_to_number", 1, fnToNumber, true}, {"k_to_number", 2, fnToNumber, true},
-        {"k_to_date", 1, fnToDate, true},   {"k_to_date", 2, fnToDate, true},
-        {"k_impl_number", 1, fnImplNumber, true}, {"k_impl_date", 1, fnImplDate, true},
-        {"k_trunc", 1, fnTrunc, true},      {"k_trunc", 2, fnTrunc, true},
-        {"k_round", 1, fnRound, true},      {"k_round", 2, fnRound, true},
-        {"k_mod", 2, fnMod, true},          {"k_abs", 1, fnAbs, true},
-        {"k_floor", 1, fnFloor, true},      {"k_ceil", 1, fnCeil, true},
-        {"k_sign", 1, fnSign, true},        {"k_add_months", 2, fnAddMonths, true},
-        {"k_last_day", 1, fnLastDay, true}, {"k_sysdate", 0, fnSysdate, false},
-        {"k_user", 0, fnUser, false},
+        {"k_add", 2, guarded<fnAdd>, true},          {"k_sub", 2, guarded<fnSub>, true},
+        {"k_mul", 2, guarded<fnMul>, true},          {"k_div", 2, guarded<fnDiv>, true},
+        {"k_neg", 1, guarded<fnNeg>, true},          {"k_concat", -1, guarded<fnConcat>, true},
+        {"k_upper", 1, guarded<fnUpper>, true},      {"k_lower", 1, guarded<fnLower>, true},
+        {"k_initcap", 1, guarded<fnInitcap>, true},  {"k_length", 1, guarded<fnLength>, true},
+        {"k_substr", 2, guarded<fnSubstr>, true},    {"k_substr", 3, guarded<fnSubstr>, true},
+        {"k_instr", 2, guarded<fnInstr>, true},      {"k_instr", 3, guarded<fnInstr>, true},
+        {"k_instr", 4, guarded<fnInstr>, true},      {"k_lpad", 2, guarded<fnLpad>, true},
+        {"k_lpad", 3, guarded<fnLpad>, true},        {"k_rpad", 2, guarded<fnRpad>, true},
+        {"k_rpad", 3, guarded<fnRpad>, true},        {"k_trim", 1, guarded<fnTrim>, true},
+        {"k_ltrim", 1, guarded<fnLtrim>, true},      {"k_ltrim", 2, guarded<fnLtrim>, true},
+        {"k_rtrim", 1, guarded<fnRtrim>, true},      {"k_rtrim", 2, guarded<fnRtrim>, true},
+        {"k_replace", 2, guarded<fnReplace>, true},  {"k_replace", 3, guarded<fnReplace>, true},
+        {"k_to_char", 1, guarded<fnToChar>, true},   {"k_to_char", 2, guarded<fnToChar>, true},
+        {"k_to_number", 1, guarded<fnToNumber>, true}, {"k_to_number", 2, guarded<fnToNumber>, true},
+        {"k_to_date", 1, guarded<fnToDate>, true},   {"k_to_date", 2, guarded<fnToDate>, true},
+        {"k_impl_number", 1, guarded<fnImplNumber>, true}, {"k_impl_date", 1, guarded<fnImplDate>, true},
+        {"k_trunc", 1, guarded<fnTrunc>, true},      {"k_trunc", 2, guarded<fnTrunc>, true},
+        {"k_round", 1, guarded<fnRound>, true},      {"k_round", 2, guarded<fnRound>, true},
+        {"k_mod", 2, guarded<fnMod>, true},          {"k_abs", 1, guarded<fnAbs>, true},
+        {"k_floor", 1, guarded<fnFloor>, true},      {"k_ceil", 1, guarded<fnCeil>, true},
+        {"k_sign", 1, guarded<fnSign>, true},        {"k_add_months", 2, guarded<fnAddMonths>, true},
+        {"k_last_day", 1, guarded<fnLastDay>, true}, {"k_sysdate", 0, guarded<fnSysdate>, false},
+        {"k_user", 0, guarded<fnUser>, false},
     };
     for (const Scalar &s : scalars)
         sqlite3_create_function_v2(db, s.name, s.argc, s.deterministic ? det : SQLITE_UTF8, nullptr, s.fn,
                                    nullptr, nullptr, nullptr);
-    sqlite3_create_window_function(db, "k_sum", 1, det, nullptr, sumStep, sumValue, sumValue, sumInverse, nullptr);
-    sqlite3_create_window_function(db, "k_avg", 1, det, nullptr, sumStep, avgValue, avgValue, sumInverse, nullptr);
-    sqlite3_create_function_v2(db, "k_single", 1, det, nullptr, nullptr, singleStep, singleFinal, nullptr);
+    sqlite3_create_window_function(db, "k_sum", 1, det, nullptr, guarded<sumStep>, guardedFinal<sumValue>,
+                                   guardedFinal<sumValue>, guarded<sumInverse>, nullptr);
+    sqlite3_create_window_function(db, "k_avg", 1, det, nullptr, guarded<sumStep>, guardedFinal<avgValue>,
+                                   guardedFinal<avgValue>, guarded<sumInverse>, nullptr);
+    sqlite3_create_function_v2(db, "k_single", 1, det, nullptr, nullptr, guarded<singleStep>,
+                               guardedFinal<singleFinal>, nullptr);
     // Carries the engine's per-connection state; SQLite calls `destroy` when
     // the connection closes.
     sqlite3_create_function_v2(db, "k_engine_state", 0, SQLITE_UTF8, owner, noopFunction, nullptr, nullptr,

@@ -12,11 +12,18 @@
 // Aggregate and window: k_sum, k_avg (exact decimal), k_single (one value or
 // ORA-01427).
 // Every text result that would be '' is NULL, as in the host dialect. Errors
-// carry Oracle texts (ORA-01722, ORA-01476, ...).
+// carry Oracle texts (ORA-01722, ORA-01476, ...). No text result is longer
+// than kMaxTextLength (ORA-01489), no date leaves the years 1 to 9999
+// (ORA-01841), and no exception leaves a function (sqlitecallback.h).
 
 struct sqlite3;
 
 namespace karvo::sql::detail {
+
+// The longest text a built-in gives, in UTF-16 units: the host's longest
+// VARCHAR2 in SQL. A longer result (||, LPAD, REPLACE ...) fails with
+// ORA-01489 instead of taking memory without bound.
+constexpr int kMaxTextLength = 32767;
 
 // `owner` is passed to `destroy` when the connection closes (or the functions
 // are registered again); the engine uses it to drop its per-connection state.

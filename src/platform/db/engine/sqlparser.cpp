@@ -1,5 +1,7 @@
 #include "sqlparser.h"
 
+#include "oracleformat.h"
+
 #include "platform/app/exception.h"
 
 #include <QDate>
@@ -60,7 +62,7 @@ QString dateLiteral(const QString &text, bool dateOnly)
     const int month = m.captured(2).toInt();
     const int day = m.captured(3).toInt();
     if (year < 1 || year > 9999)
-        fail("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+        fail(kYearOutOfRange);
     if (month < 1 || month > 12)
         fail("ORA-01843: not a valid month");
     if (day < 1 || day > 31)

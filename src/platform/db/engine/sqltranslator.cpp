@@ -23,7 +23,10 @@ QString quoteIdent(const QString &name)
     return u'"' + n + u'"';
 }
 
-// Oracle's built-ins and what they become. Names not listed pass through.
+// Oracle's built-ins and what they become on SQLite. With DECODE and NVL2
+// (written as CASE) they are every function the dialect knows: any other name
+// is refused (ORA-00904), so that no function of the database's own (SQLite's
+// extensions, the engine's helpers, a server's file functions) is callable.
 const QHash<QString, QString> &functionMap()
 {
     static const QHash<QString, QString> map = {
@@ -1439,6 +1442,8 @@ QString Emitter::function(const Expr &e)
         return QLatin1String("CASE WHEN ") + expr(e.args[0]) + QLatin1String(" IS NOT NULL THEN ")
                + expr(e.args[1]) + QLatin1String(" ELSE ") + expr(e.args[2]) + QLatin1String(" END");
     }
+    if (!functionMap().contains(name))
+        fail(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(name));
     if (name == QLatin1String("NVL") && argc != 2)
         fail(QStringLiteral("ORA-00909: invalid number of arguments"));
     if ((name == QLatin1String("GREATEST") || name == QLatin1String("LEAST")) && argc == 1)

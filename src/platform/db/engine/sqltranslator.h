@@ -16,7 +16,9 @@
 //   analytic) become k_sum and k_avg (see decimal.h);
 // - built-ins: Oracle functions map to the engine's k_* functions or to
 //   SQLite's where the semantics agree (NVL -> coalesce); DECODE and NVL2
-//   become CASE; "||" becomes k_concat (NULL reads as '');
+//   become CASE; "||" becomes k_concat (NULL reads as ''); a function name
+//   that is neither a built-in of the dialect nor a stored routine of the
+//   catalogue is refused (ORA-00904), whatever the database would offer;
 // - a literal '' is NULL; ORDER BY sorts NULLs as Oracle does (last when
 //   ascending, first when descending);
 // - a scalar subquery that may return several rows is wrapped into the

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -37,6 +38,7 @@ const char *const kSchema[] = {
         ('KARVO.PKG_KARVO.SET_EMPRESA', 'PROCEDURE', 'EMPRESA',
          'DELETE KARVO.SESSAO_ESTADO WHERE NOME = ''EMPRESA''; INSERT INTO KARVO.SESSAO_ESTADO (NOME, NUMERO) VALUES (''EMPRESA'', :EMPRESA)'),
         ('KARVO.SET_NLS_PARAMETERS', 'PROCEDURE', '', 'NULL'),
+        ('KARVO.CARREGA', 'PROCEDURE', '', 'SELECT load_extension(''libnada'') FROM DUAL'),
         ('KARVO.PKG_ERRO.MENSAGEM_ERRO', 'FUNCTION', 'TEXTO', '''Erro: '' || :TEXTO'),
         ('KARVO_MAT.DOBRO', 'FUNCTION', 'N', ':N * 2'),
         ('KARVO_MAT.UF_PROPRIEDADE', 'FUNCTION', 'ID',
@@ -260,6 +262,13 @@ private slots:
         row("date plus half day", "TO_DATE('31/01/2024', 'DD/MM/YYYY') + 0.5", "2024-01-31 12:00:00");
         row("date minus date", "TO_DATE('01/03/2024', 'DD/MM/YYYY') - TO_DATE('01/02/2024', 'DD/MM/YYYY')", 29);
         row("add_months end of month", "ADD_MONTHS(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 1)", "2024-02-29 00:00:00");
+        row("date plus days up to the last date", "DATE '9999-12-30' + 1", "9999-12-31 00:00:00");
+        row("date minus days down to the first date", "DATE '0001-01-02' - 1", "0001-01-01 00:00:00");
+        row("add_months up to the last year", "ADD_MONTHS(DATE '2025-12-31', 7974 * 12)", "9999-12-31 00:00:00");
+        row("add_months down to the first year", "ADD_MONTHS(DATE '2025-01-31', -2024 * 12)", "0001-01-31 00:00:00");
+        row("lpad up to the text limit", "LENGTH(LPAD('x', 32767, 'ab'))", 32767);
+        row("concatenation up to the text limit", "LENGTH(RPAD('x', 32766) || 'y')", 32767);
+        row("replace up to the text limit", "LENGTH(REPLACE(RPAD('a', 16383, 'a'), 'a', 'bb'))", 32766);
         row("empty literal is null", "CASE WHEN '' IS NULL THEN 1 ELSE 0 END", 1);
         row("like is case-sensitive", "CASE WHEN 'abc' LIKE 'A%' THEN 1 ELSE 0 END", 0);
         row("like star is plain", "CASE WHEN 'X*BDE*Y' LIKE '*BDE*%' THEN 1 ELSE 0 END", 0);
@@ -434,6 +443,37 @@ private slots:
                                                       << "ORA-01839: date not valid for month specified";
         QTest::newRow("day no month has") << "SELECT TO_DATE('32/01/2024', 'DD/MM/YYYY') FROM DUAL"
                                           << "ORA-01847: day of month must be between 1 and last day of month";
+        // Texts and dates stay within the host's limits.
+        const QString tooLong = QStringLiteral("ORA-01489: result of string concatenation is too long");
+        QTest::newRow("lpad to 1e18") << "SELECT LPAD('x', 1e18) FROM DUAL" << tooLong;
+        QTest::newRow("rpad past the text limit") << "SELECT RPAD('x', 32768, 'y') FROM DUAL" << tooLong;
+        QTest::newRow("concatenation past the text limit") << "SELECT RPAD('x', 32767) || 'y' FROM DUAL" << tooLong;
+        QTest::newRow("concatenation doubling") << "SELECT LENGTH(RPAD('x', 20000) || RPAD('x', 20000)) FROM DUAL"
+                                                << tooLong;
+        QTest::newRow("replace past the text limit")
+            << "SELECT REPLACE(RPAD('a', 20000, 'a'), 'a', 'aa') FROM DUAL" << tooLong;
+        const QString year = QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+        QTest::newRow("date past 9999-12-31") << "SELECT DATE '9999-12-31' + 1 FROM DUAL" << year;
+        QTest::newRow("date before year 1") << "SELECT DATE '0001-01-01' - 1 FROM DUAL" << year;
+        QTest::newRow("sysdate plus 1e15") << "SELECT SYSDATE + 1e15 FROM DUAL" << year;
+        QTest::newRow("sysdate minus 1e300") << "SELECT SYSDATE - 1e300 FROM DUAL" << year;
+        QTest::newRow("add_months 1e10") << "SELECT ADD_MONTHS(DATE '2025-01-31', 1e10) FROM DUAL" << year;
+        QTest::newRow("add_months before year 1") << "SELECT ADD_MONTHS(DATE '2025-01-31', -2025 * 12) FROM DUAL"
+                                                  << year;
+        QTest::newRow("round up past 9999")
+            << "SELECT ROUND(TO_DATE('31/12/9999 13:00:00', 'DD/MM/YYYY HH24:MI:SS')) FROM DUAL" << year;
+        QTest::newRow("round to the year past 9999")
+            << "SELECT ROUND(TO_DATE('31/07/9999', 'DD/MM/YYYY'), 'YYYY') FROM DUAL" << year;
+        QTest::newRow("to_date of year 0") << "SELECT TO_DATE('01/01/0000', 'DD/MM/YYYY') FROM DUAL" << year;
+        // Only the dialect's functions and the catalogue's routines are callable.
+        QTest::newRow("fts3_tokenizer") << "SELECT fts3_tokenizer('simple') FROM DUAL"
+                                        << "ORA-00904: \"FTS3_TOKENIZER\": invalid identifier";
+        QTest::newRow("printf") << "SELECT printf('%.*c', 1000, 'x') FROM DUAL"
+                                << "ORA-00904: \"PRINTF\": invalid identifier";
+        QTest::newRow("engine helper") << "SELECT \"k_user\"() FROM DUAL"
+                                       << "ORA-00904: \"k_user\": invalid identifier";
+        QTest::newRow("load_extension in a stored routine's body")
+            << "BEGIN KARVO.CARREGA; END;" << "ORA-00904: \"LOAD_EXTENSION\": invalid identifier";
         // Literals and window frames are checked, never passed on as written.
         QTest::newRow("DATE literal with a quote") << "SELECT DATE '2025-01-01'' OR ''1' FROM DUAL"
                                                    << "ORA-01861: literal does not match format string";
@@ -782,6 +822,113 @@ private slots:
         other.close();
         other = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
+    // Files from anywhere. A session table's row is read as names and types
+    // and the table written from them: a row that is anything else refuses
+    // the whole file, and nothing of its text runs (here: it would attach and
+    // write another file). A file cut short is refused as damaged.
+    void craftedFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<int>("cut"); // pages cut off the file's end
+        QTest::addColumn<QString>("refusal"); // empty: the table is made
+        const QString attach = QStringLiteral("ATTACH DATABASE '%1' AS PWN; CREATE TABLE PWN.T(X)")
+                                   .arg(m_dir.filePath(QStringLiteral("attached.db")));
+        const QString notColumns = QStringLiteral("ORA-00902: invalid datatype");
+        QTest::newRow("the host's columns") << "KARVO.CLAUSULA_IN"
+                                            << "CHAVE INTEGER NOT NULL, NUMERO NUMERIC, CARACTER TEXT, DATA DATE"
+                                            << 0 << "";
+        QTest::newRow("sizes, keys, lower case, line breaks")
+            << "KARVO_FIS.PENDENTE" << "id integer primary key,\n valor NUMERIC(15, 2) NOT NULL UNIQUE, nome VARCHAR2(60)"
+            << 0 << "";
+        QTest::newRow("a script after the columns") << "KARVO.X" << "A INTEGER); " + attach + "; --" << 0 << notColumns;
+        QTest::newRow("a script in the name") << "KARVO.X\" (A INTEGER); " + attach + "; --" << "A INTEGER" << 0
+                                              << "ORA-00903: invalid table name";
+        QTest::newRow("a default expression") << "KARVO.X" << "A INTEGER DEFAULT (1)" << 0 << notColumns;
+        QTest::newRow("a check") << "KARVO.X" << "A INTEGER CHECK (A > 0)" << 0 << notColumns;
+        QTest::newRow("a type that is a word of SQL") << "KARVO.X" << "A AS" << 0 << notColumns;
+        QTest::newRow("no columns") << "KARVO.X" << "" << 0 << notColumns;
+        QTest::newRow("an empty column") << "KARVO.X" << "A INTEGER,, B TEXT" << 0 << notColumns;
+        QTest::newRow("three-part name") << "A.B.C" << "A INTEGER" << 0 << "ORA-00903: invalid table name";
+        QTest::newRow("cut short by one page") << "KARVO.CLAUSULA_IN" << "CHAVE INTEGER" << 1
+                                               << "ORA-01578: ORACLE data block corrupted (the database file is damaged)";
+    }
+    void craftedFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, columns);
+        QFETCH(int, cut);
+        QFETCH(QString, refusal);
+        QFile::remove(m_dir.filePath(QStringLiteral("attached.db")));
+        const QString path = m_dir.filePath(QStringLiteral("session_%1.db").arg(QString::fromUtf8(QTest::currentDataTag())).replace(u' ', u'_'));
+        {
+            QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
+            setup.setDatabaseName(path);
+            QVERIFY(setup.open());
+            QSqlQuery q(setup);
+            QVERIFY(q.exec(QString::fromUtf8(kSchema[1])));
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO \"SYS.SESSION_TABLES\" VALUES (?, ?)")));
+            q.addBindValue(name);
+            q.addBindValue(columns);
+            QVERIFY(q.exec());
+            QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+            const int pageSize = q.value(0).toInt();
+            q = QSqlQuery();
+            setup.close();
+            QFile file(path);
+            QVERIFY(file.resize(file.size() - cut * pageSize));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+        QString error;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crafted"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            try {
+                OracleEngine::install(db);
+                QSqlQuery q = OracleEngine::execute(db, QStringLiteral("SELECT COUNT(*) FROM ") + name);
+                QVERIFY(q.next());
+                QCOMPARE(q.value(0).toInt(), 0);
+            } catch (const EDatabaseError &e) {
+                error = e.message();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("crafted"));
+        QVERIFY2(!QFile::exists(m_dir.filePath(QStringLiteral("attached.db"))), "the row ran as SQL");
+        if (refusal.isEmpty())
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        else
+            QVERIFY2(error.startsWith(refusal), qPrintable(error));
+    }
+
+    // What the engine does not use is off on its connections, whatever runs
+    // on them: the FTS3 tokenizer's pointers, extensions, the statements that
+    // corrupt a file on purpose.
+    void unusedFeaturesAreOff_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected"); // the first value, or "error"
+        QTest::newRow("fts3 tokenizer registration")
+            << "SELECT fts3_tokenizer('simple', fts3_tokenizer('simple'))" << "error";
+        QTest::newRow("extension loading") << "SELECT load_extension('libnada')" << "error";
+        QTest::newRow("writable schema") << "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = sql WHERE 0"
+                                         << "error";
+        QTest::newRow("journal off") << "PRAGMA journal_mode = OFF; PRAGMA journal_mode" << "delete";
+    }
+    void unusedFeaturesAreOff()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QSqlQuery q(m_db);
+        QString value = QStringLiteral("error");
+        for (const QString &statement : sql.split(QLatin1String("; ")))
+            value = q.exec(statement) ? (q.next() ? q.value(0).toString() : QString()) : QStringLiteral("error");
+        q.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+        q.finish();
+        QCOMPARE(value, expected);
     }
 
     // The server clock stopped by CLOCK_FIXED and moved by CLOCK_OFFSET_DAYS,
