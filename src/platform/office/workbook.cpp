@@ -1,7 +1,7 @@
 #include "platform/office/workbook.h"
 
 #include "platform/app/exception.h"
-#include "platform/office/stagedfile.h"
+#include "platform/files/stagedfile.h"
 
 #include <QFile>
 #include <QRegularExpression>

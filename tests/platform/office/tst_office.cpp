@@ -6,7 +6,7 @@
 
 #include "platform/app/exception.h"
 #include "platform/office/launcher.h"
-#include "platform/office/stagedfile.h"
+#include "platform/files/stagedfile.h"
 #include "platform/office/workbook.h"
 
 #include <QDir>
