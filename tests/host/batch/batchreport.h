@@ -13,6 +13,10 @@
 #include "ui_tf_batchreport.h"
 
 #include <QFile>
+#include <QScopeGuard>
+
+#include <csignal>
+#include <sys/resource.h>
 
 class TF_BatchReport : public TF_Print_Form5 {
     Q_OBJECT
@@ -27,7 +31,7 @@ public:
     Ui::TF_BatchReport ui;
     static inline int alive = 0;
     // What the run does when it is otherwise fine.
-    enum class Ending { Writes, Throws, WritesNothing, WritesThenThrows, WritesNoRows };
+    enum class Ending { Writes, Throws, WritesNothing, WritesThenThrows, WritesNoRows, DiskFills };
     static inline Ending ending = Ending::Writes;
 
 public Q_SLOTS:
@@ -97,7 +101,23 @@ public Q_SLOTS:
         report->setTextFileName(batchOutput.pdfPath);
         report->setShowPrintDialog(false);
         report->setProgressCallback(batchOutput.progress);
-        report->print();
+        if (ending == Ending::DiskFills) {
+            // No file may grow past 1 KB while the report is written (as when
+            // the disk fills): the write fails part way.
+            const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit previous {};
+            ::getrlimit(RLIMIT_FSIZE, &previous);
+            struct rlimit full = previous;
+            full.rlim_cur = 1024;
+            ::setrlimit(RLIMIT_FSIZE, &full);
+            const auto restore = qScopeGuard([&] {
+                ::setrlimit(RLIMIT_FSIZE, &previous);
+                std::signal(SIGXFSZ, previousSignal);
+            });
+            report->print();
+        } else {
+            report->print();
+        }
         if (!batchOutput.rowsPath.isEmpty() && ending != Ending::WritesNoRows) {
             QFile csv(batchOutput.rowsPath);
             if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
