@@ -12,11 +12,9 @@
 #include "platform/report/report.h"
 #include "ui_tf_batchreport.h"
 
-#include <QFile>
-#include <QScopeGuard>
+#include "common/filesizelimit.h"
 
-#include <csignal>
-#include <sys/resource.h>
+#include <QFile>
 
 class TF_BatchReport : public TF_Print_Form5 {
     Q_OBJECT
@@ -104,16 +102,7 @@ public Q_SLOTS:
         if (ending == Ending::DiskFills) {
             // No file may grow past 1 KB while the report is written (as when
             // the disk fills): the write fails part way.
-            const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit previous {};
-            ::getrlimit(RLIMIT_FSIZE, &previous);
-            struct rlimit full = previous;
-            full.rlim_cur = 1024;
-            ::setrlimit(RLIMIT_FSIZE, &full);
-            const auto restore = qScopeGuard([&] {
-                ::setrlimit(RLIMIT_FSIZE, &previous);
-                std::signal(SIGXFSZ, previousSignal);
-            });
+            const testfiles::FileSizeLimit full(1024);
             report->print();
         } else {
             report->print();

@@ -2,6 +2,7 @@
 // and its cause and leaves the earlier file; the modes of written files; the
 // staging entries that killed runs left behind.
 
+#include "common/filesizelimit.h"
 #include "platform/app/exception.h"
 #include "platform/files/stagedfile.h"
 #include "platform/files/staging.h"
@@ -12,9 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,20 +80,16 @@ private Q_SLOTS:
         const QString target = dir.filePath(QStringLiteral("linhas.csv"));
         writeBytes(target, "earlier");
 
-        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit previous {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        struct rlimit small = previous;
-        small.rlim_cur = rlim_t(limit);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         QString message;
-        try {
-            karvo::writeFileWhole(target, QByteArray(size, 'x'));
-        } catch (const karvo::Exception &e) {
-            message = e.message();
+        {
+            const testfiles::FileSizeLimit limited(limit);
+            QVERIFY(limited.isSet());
+            try {
+                karvo::writeFileWhole(target, QByteArray(size, 'x'));
+            } catch (const karvo::Exception &e) {
+                message = e.message();
+            }
         }
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousSignal);
 
         QCOMPARE(message, QStringLiteral("Não foi possível gravar \"%1\": o arquivo passa do tamanho permitido.").arg(target));
         QCOMPARE(bytes(target), QByteArray("earlier"));

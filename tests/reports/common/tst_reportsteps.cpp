@@ -5,6 +5,7 @@
 
 #include "reportfixture.h"
 
+#include "common/filesizelimit.h"
 #include "common/formtest.h"
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
@@ -26,8 +27,7 @@
 #include <QtTest>
 
 #include <cmath>
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 using karvo::Form;
 namespace steps = karvo::reports;
@@ -480,20 +480,14 @@ private Q_SLOTS:
 
         QString message;
         {
-            const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit previous {};
-            ::getrlimit(RLIMIT_FSIZE, &previous);
-            struct rlimit limit = previous;
+            std::optional<testfiles::FileSizeLimit> limited;
             if (fileSizeLimit >= 0)
-                limit.rlim_cur = rlim_t(fileSizeLimit);
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+                limited.emplace(fileSizeLimit);
             try {
                 steps::writeRowsCsv(q, path);
             } catch (const karvo::Exception &e) {
                 message = e.message();
             }
-            ::setrlimit(RLIMIT_FSIZE, &previous);
-            std::signal(SIGXFSZ, previousSignal);
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
