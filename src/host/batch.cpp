@@ -254,15 +254,36 @@ void fillControl(QWidget *control, const QString &name, const QString &value)
                        .arg(QString::fromLatin1(meta->className())));
 }
 
+// Where the window writes during the run: temporary names beside the targets
+// (OutputFiles), moved over them when the run has succeeded. An output the
+// library adds gets its line here, in the window's batchOutput and in the
+// checks of renderReport.
+struct StagedOutputs {
+    std::optional<OutputFiles> files;
+    QString pdf;
+    QString rows;
+    QString rowsDir;
+    QString xlsx;
+    QStringList rowsFiles;   // written into rowsDir
+};
+
+// A failure as the user reads it, naming the user's files where its text
+// names their staging entries.
+void writeError(const std::exception &error, const StagedOutputs &out)
+{
+    const QString text = userMessage(error);
+    writeError(out.files ? out.files->withFinalPaths(text) : text);
+}
+
 // Restores the message service's mode and the exception hook on every way out.
 class BatchScope {
 public:
-    BatchScope()
+    explicit BatchScope(const StagedOutputs &out)
         : m_batchMode(MessageService::batchMode()), m_hook(app()->onException())
     {
         MessageService::setBatchMode(true);
-        app()->setOnException([this](QObject *, const std::exception &error) {
-            writeError(error);
+        app()->setOnException([this, &out](QObject *, const std::exception &error) {
+            writeError(error, out);
             errors << errorText(error);
         });
     }
@@ -296,19 +317,6 @@ QString hostDatabaseFile()
     }
     return db->paramValue(QStringLiteral("SERVER NAME"));
 }
-
-// Where the window writes during the run: temporary names beside the targets
-// (OutputFiles), moved over them when the run has succeeded. An output the
-// library adds gets its line here, in the window's batchOutput and in the
-// checks of renderReport.
-struct StagedOutputs {
-    std::optional<OutputFiles> files;
-    QString pdf;
-    QString rows;
-    QString rowsDir;
-    QString xlsx;
-    QStringList rowsFiles;   // written into rowsDir
-};
 
 bool written(const QString &path)
 {
@@ -414,9 +422,9 @@ BatchStatus renderReport(const BatchRequest &request)
         return BatchStatus::Failed;
     }
 
-    BatchScope scope;
-    QPointer<Form> window;
     StagedOutputs out;
+    BatchScope scope(out);
+    QPointer<Form> window;
     BatchStatus status = BatchStatus::Written;
     try {
         runWindow(request, window, scope.errors, out);
@@ -425,7 +433,7 @@ BatchStatus renderReport(const BatchRequest &request)
     } catch (const EAbort &) {
         status = BatchStatus::CheckFailed;   // the check has written its message
     } catch (const std::exception &error) {
-        writeError(error);
+        writeError(error, out);
         status = BatchStatus::Failed;
     } catch (...) {
         writeFault("Unknown exception");
@@ -436,7 +444,7 @@ BatchStatus renderReport(const BatchRequest &request)
         try {
             window->free();
         } catch (const std::exception &error) {
-            writeError(error);
+            writeError(error, out);
             status = BatchStatus::Failed;
         } catch (...) {
             writeFault("Unknown exception while freeing the window");
@@ -479,7 +487,7 @@ BatchStatus renderReport(const BatchRequest &request)
             if (status == BatchStatus::Written)
                 out.files->commit();
         } catch (const std::exception &error) {
-            writeError(error);
+            writeError(error, out);
             status = BatchStatus::Failed;
         }
         out.files->discard();

@@ -4,7 +4,8 @@
 //
 // One batch run, in order:
 //   1. start-up; the outputs are staged (OutputFiles: temporary files beside
-//      the targets; a target that is the database file is refused); the
+//      the targets; a target that is the database file, an existing target
+//      that is no regular file, and two outputs naming one file are refused); the
 //      message service goes into batch mode (every message box
 //      becomes one line on stderr, answered with its default button) and the
 //      application's exception hook is replaced by one that writes the error to
@@ -24,7 +25,8 @@
 //   5. the window is freed; the PDF (and the rows file, when asked for) must
 //      have been written; with rowsDir, the folder holds "<query name>.csv" for
 //      every query of the window that was open once the report was produced.
-//      Then, and only then, the outputs replace their targets. An error that a
+//      Then, and only then, the outputs replace their targets, all or none.
+//      A message that names a staged file names its target instead. An error that a
 //      handler hands to the application object ends the run after the step
 //      that raised it; a failed run leaves every earlier file untouched and
 //      none of its own.

@@ -142,6 +142,14 @@ bool readOutput(karvo::BatchRequest &request, const char *output, QSet<QString> 
         target = &request.sign.module;
     else if (kind == QLatin1String("sign-pin-file"))
         target = &request.sign.pinFile;
+    if (target && path.isEmpty() && target->isEmpty()) {
+        // A caller's empty path (e.g. `--pdf ""`) is the user's slip, not a fault of the program.
+        writeBatchError(karvo::Exception(karvo::sessionText("Nenhum caminho de arquivo foi informado para a saída \"%1\".",
+                                                            "No se informó ninguna ruta de archivo para la salida \"%1\".",
+                                                            "No file path was given for the output \"%1\".")
+                                             .arg(kind)));
+        return false;
+    }
     if (!target || path.isEmpty() || !target->isEmpty()) {
         writeBatchError(karvo::Exception(karvo::ErrorKind::ProgramFault,
                                          QStringLiteral("RenderReportTo: invalid output \"%1\".").arg(text)));

@@ -2,16 +2,26 @@
 // The files one batch run writes, kept apart from their targets until the run
 // has succeeded.
 //
-// Each output is written under a temporary name in the target's own folder
-// (".<name>.XXXXXX.part", or a folder of that form for a folder of outputs)
-// and moved over its target only by commit(), after the whole run succeeded:
-// a rename within one folder, so a reader sees the old file or the new one,
-// never half of either. A run that fails or is abandoned removes its temporary
-// files and leaves every earlier file as it was.
+// Each output is written under a staging name (platform/files/staging.h) and
+// moved over its target only by commit(), after the whole run succeeded. A
+// file is staged beside its target; a folder of outputs that exists already is
+// staged inside itself (so that a folder that is a mount point works), one
+// that does not exist yet beside itself. A run that fails or is abandoned
+// removes its staging entries and leaves every earlier file as it was; staging
+// entries that killed runs left over the same targets are removed first.
 //
-// A target that is the database in use (the same file, by device and inode,
-// whatever path names it), an existing folder where a file is wanted, or an
-// existing file where a folder is wanted is refused before anything is written.
+// commit() replaces all of a run's outputs or none: each file is moved over its
+// target in one step (a rename within one folder, so a reader sees the old file
+// or the new one), the files it replaces kept aside until every output is in
+// place; when one move fails, the moves before it are undone.
+//
+// Refused before anything is written: an empty path, a target that is the
+// database in use (the same file, by device and inode, whatever path names
+// it), an existing target that is not a regular file (a folder, a device, a
+// FIFO) where a file is wanted or not a folder where a folder is wanted, and
+// two outputs that name one file (also a file inside the folder of outputs).
+//
+// A replaced file keeps its mode; a new one gets the mode the umask gives.
 
 #include <QString>
 #include <QStringList>
@@ -35,15 +45,16 @@ public:
     // exist yet; commit() moves every file written there into it.
     QString folder(const QString &target);
 
-    // The staged path of a file written into a staged folder, or of a staged
-    // file, as its final path.
+    // The final path of a staged path (a staged file, or a file written into a
+    // staged folder); any other path as it is.
     QString finalPath(const QString &stagedPath) const;
+    // `text` with every staged path in it replaced by its final path, so that
+    // a message names the user's files, never the hidden staging entries.
+    QString withFinalPaths(QString text) const;
 
     // Moves every staged output over its target, in the order they were
-    // asked for. A target that cannot take its output (now a folder where a
-    // file goes or the reverse, or the database) throws karvo::Exception
-    // before anything is moved; a move that fails anyway throws as well (what
-    // was moved before stays; the rest is removed).
+    // asked for, all or none (see above). Throws karvo::Exception when a
+    // target cannot take its output; the targets are then as they were.
     void commit();
     // Removes every temporary file and folder; the targets stay untouched.
     void discard();
@@ -53,8 +64,9 @@ private:
         QString target;
         QString staged;
         bool isFolder = false;
+        bool stagedInside = false;   // a folder staged inside its target
     };
-    void refuse(const QString &target) const;
+    void refuse(const QString &target, bool isFolder) const;
     void checkTargets() const;
 
     QString m_databaseFile;

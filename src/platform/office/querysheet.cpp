@@ -4,6 +4,8 @@
 #include "platform/db/query.h"
 #include "platform/office/workbook.h"
 
+#include <vector>
+
 namespace karvo::office {
 
 void writeQuerySheet(Worksheet &sheet, Query &query, const QuerySheetOptions &options)
@@ -12,10 +14,18 @@ void writeQuerySheet(Worksheet &sheet, Query &query, const QuerySheetOptions &op
         throw Exception(ErrorKind::ProgramFault, QStringLiteral("The query %1 is not open.").arg(query.objectName()));
     CellStyle header;
     header.bold = options.boldFrozenHeader;
-    CellStyle floats;
-    floats.numberFormat = options.floatFormat;
-
     const int fields = query.fieldCount();
+    // One style per column, decided once from its field.
+    std::vector<CellStyle> numbers(static_cast<size_t>(fields));
+    for (int c = 0; c < fields; ++c) {
+        const Field &field = query.field(c);
+        const bool number = field.dataType() == FieldType::Float || field.dataType() == FieldType::Integer;
+        if (options.numberFormat && number)
+            numbers[size_t(c)].numberFormat = options.numberFormat(field);
+        else if (field.dataType() == FieldType::Float)
+            numbers[size_t(c)].numberFormat = options.floatFormat;
+    }
+
     query.first();
     for (int c = 0; c < fields; ++c) {
         sheet.writeText(0, c, query.field(c).displayLabel(), header);
@@ -31,10 +41,10 @@ void writeQuerySheet(Worksheet &sheet, Query &query, const QuerySheetOptions &op
                 continue;
             switch (field.dataType()) {
             case FieldType::Float:
-                sheet.writeNumber(r, c, field.asFloat(), floats);
+                sheet.writeNumber(r, c, field.asFloat(), numbers[size_t(c)]);
                 break;
             case FieldType::Integer:
-                sheet.writeNumber(r, c, double(field.asInteger()));
+                sheet.writeNumber(r, c, double(field.asInteger()), numbers[size_t(c)]);
                 break;
             case FieldType::DateTime:
                 sheet.writeDateTime(r, c, field.asDateTime());

@@ -10,7 +10,10 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace karvo {
+class Field;
 class Query;
 }
 
@@ -28,6 +31,10 @@ struct QuerySheetOptions {
     bool boldFrozenHeader = false;
     // Number format of the float fields (empty: General), e.g. "#,##0.00".
     QString floatFormat;
+    // When set, the number format of each number field, integer or float
+    // (empty: General), decided by the field instead of floatFormat: one
+    // format for a column whatever values a run gives it.
+    std::function<QString(const Field &field)> numberFormat;
 };
 
 // Writes the header and the rows of an open query into `sheet`, adding the

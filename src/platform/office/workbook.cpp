@@ -1,14 +1,17 @@
 #include "platform/office/workbook.h"
 
 #include "platform/app/exception.h"
-#include "platform/office/stagedfile.h"
+#include "platform/app/language.h"
+#include "platform/files/stagedfile.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
+#include <clocale>
 #include <cmath>
+#include <locale.h>
 #include <optional>
 
 namespace karvo::office {
@@ -16,6 +19,37 @@ namespace karvo::office {
 namespace {
 
 const QDate kEpoch(1899, 12, 30);
+
+// The most characters a cell's text may hold.
+constexpr qsizetype kMaxCellText = 32767;
+
+// libxlsxwriter writes numbers (values, column widths) with the C library's
+// printf, which follows LC_NUMERIC: under a comma-decimal locale such as
+// pt_BR.UTF-8 it would write "334207,14", which no spreadsheet reads. While it
+// lives, this thread formats in the "C" locale; the process locale and other
+// threads stay as they are (uselocale is per thread).
+class CNumericLocale {
+public:
+    CNumericLocale() : m_c(::newlocale(LC_ALL_MASK, "C", locale_t(nullptr)))
+    {
+        if (m_c)
+            m_previous = ::uselocale(m_c);
+    }
+    ~CNumericLocale()
+    {
+        if (m_c) {
+            ::uselocale(m_previous);
+            ::freelocale(m_c);
+        }
+    }
+    CNumericLocale(const CNumericLocale &) = delete;
+    CNumericLocale &operator=(const CNumericLocale &) = delete;
+    bool active() const { return m_c != locale_t(nullptr); }
+
+private:
+    locale_t m_c;
+    locale_t m_previous = LC_GLOBAL_LOCALE;
+};
 
 [[noreturn]] void fail(const QString &path, const QString &what)
 {
@@ -165,6 +199,9 @@ Worksheet &Workbook::addSheet(const QString &name)
 
 void Workbook::save(const QString &path) const
 {
+    const CNumericLocale cLocale;
+    if (!cLocale.active())
+        fail(path, QStringLiteral("the C locale cannot be made"));
     StagedFile staged(path);
     lxw_workbook *book = workbook_new(QFile::encodeName(staged.path()).constData());
     if (!book)
@@ -201,6 +238,17 @@ void Workbook::save(const QString &path) const
                             ? worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), cell.number, format)
                             : worksheet_write_blank(ws, lxw_row_t(row), lxw_col_t(column), format);
                 } else {
+                    if (qsizetype length = cell.text.toUcs4().size(); length > kMaxCellText)
+                        throw Exception(
+                            sessionText("A planilha \"%1\" não pode ser gravada: a célula da linha %2, coluna %3 da "
+                                        "folha \"%4\" tem %5 caracteres, e uma célula guarda no máximo 32.767.",
+                                        "La hoja de cálculo \"%1\" no se puede grabar: la celda de la fila %2, "
+                                        "columna %3 de la hoja \"%4\" tiene %5 caracteres, y una celda guarda como "
+                                        "máximo 32.767.",
+                                        "The workbook \"%1\" cannot be written: the cell in row %2, column %3 of "
+                                        "the worksheet \"%4\" holds %5 characters; a cell holds at most 32,767.")
+                                .arg(path, QString::number(row + 1), QString::number(column + 1), sheet.name(),
+                                     QString::number(length)));
                     e = worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), cell.text.toUtf8().constData(),
                                                format);
                 }

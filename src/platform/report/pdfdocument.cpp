@@ -1,10 +1,10 @@
 #include "pdfdocument.h"
 
 #include "platform/app/exception.h"
+#include "platform/files/stagedfile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QSaveFile>
 #include <QHashSeed>
 #include <QPageLayout>
 #include <QPageSize>
@@ -298,14 +298,11 @@ QByteArray pdfDocument(const QList<Page> &pages, const PdfMetadata &metadata)
 
 void writePdfPages(const QString &path, const QList<Page> &pages, const PdfMetadata &metadata)
 {
-    // Opened first, so that a path that cannot be written fails before the
-    // work; the file appears only once it is complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(ErrorKind::ReportOutput, QStringLiteral("Cannot write the PDF file '%1'").arg(path), {path});
-    const QByteArray document = pdfDocument(pages, metadata);
-    if (file.write(document) != document.size() || !file.commit())
-        throw Exception(ErrorKind::ReportOutput, QStringLiteral("Cannot write the PDF file '%1'").arg(path), {path});
+    // Staged first, so that a path that cannot be written fails before the
+    // work; the file appears only once every byte of it is on the disk.
+    StagedFile file(path);
+    file.write(pdfDocument(pages, metadata));
+    file.commit();
 }
 
 } // namespace karvo::report

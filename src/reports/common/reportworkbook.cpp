@@ -10,6 +10,34 @@
 
 namespace karvo::reports {
 
+namespace {
+
+// Beginnings of the names of the report queries' code columns (CFOP, company,
+// note and series numbers, sequences, kinds).
+const QStringList kCodePrefixes{QStringLiteral("CFOP"),       QStringLiteral("CODIGO"),    QStringLiteral("COD_"),
+                                QStringLiteral("NUMERO"),     QStringLiteral("NR_"),       QStringLiteral("NOTA"),
+                                QStringLiteral("SERIE"),      QStringLiteral("SEQUENCIAL"), QStringLiteral("ID_"),
+                                QStringLiteral("TIPO"),       QStringLiteral("INSCRICAO"), QStringLiteral("CNPJ"),
+                                QStringLiteral("CPF"),        QStringLiteral("CEP"),       QStringLiteral("LIVRO"),
+                                QStringLiteral("FOLHA"),      QStringLiteral("EMPRESA"),   QStringLiteral("ANO"),
+                                QStringLiteral("MES")};
+
+} // namespace
+
+QString reportNumberFormat(const QString &fieldName)
+{
+    const QString name = fieldName.toUpper();
+    if (name.startsWith(QLatin1String("ALIQ")) || name.contains(QLatin1String("ALIQUOTA"))
+        || name.startsWith(QLatin1String("PERC")))
+        return kRateFormat;
+    if (name == QLatin1String("ID"))
+        return QString();
+    for (const QString &prefix : kCodePrefixes)
+        if (name.startsWith(prefix))
+            return QString();   // General: 5102, 5102.1, 12345, no separators
+    return kAmountFormat;
+}
+
 QStringList writeReportWorkbook(report::Report &report, const QString &path)
 {
     QList<Query *> queries;
@@ -30,7 +58,7 @@ QStringList writeReportWorkbook(report::Report &report, const QString &path)
     office::QuerySheetOptions options;
     options.nulls = office::QuerySheetOptions::Nulls::Blank;
     options.boldFrozenHeader = true;
-    options.floatFormat = QStringLiteral("#,##0.00");
+    options.numberFormat = [](const Field &field) { return reportNumberFormat(field.fieldName()); };
     for (int i = 0; i < queries.size(); ++i) {
         Query *query = queries[i];
         // The report may stand on a row of a query it reads beside its own;

@@ -3,11 +3,11 @@
 #include "platform/app/exception.h"
 #include "platform/app/language.h"
 #include "platform/db/query.h"
+#include "platform/files/stagedfile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QMap>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -92,14 +92,7 @@ QString rowsCsv(karvo::Query &query)
 
 void writeRowsCsv(karvo::Query &query, const QString &path)
 {
-    const QByteArray data = rowsCsv(query).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw Exception(ErrorKind::ReportOutput,
-                        sessionText("Não foi possível gravar o arquivo de linhas %1: %2",
-                                    "No fue posible grabar el archivo de líneas %1: %2",
-                                    "Cannot write the rows file %1: %2")
-                            .arg(path, file.errorString()));
+    karvo::writeFileWhole(path, rowsCsv(query).toUtf8());
 }
 
 QStringList writeOpenQueries(const QObject *owner, const QString &dir)

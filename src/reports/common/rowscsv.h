@@ -25,8 +25,9 @@ QString csvCell(const QVariant &value);
 // The whole text (header and rows).
 QString rowsCsv(karvo::Query &query);
 
-// Writes rowsCsv(query) to `path` (replacing it whole). Throws karvo::Exception
-// when the file cannot be written.
+// Writes rowsCsv(query) to `path`, replacing it only once every byte is written
+// (writeFileWhole). Throws karvo::Exception naming the file and the cause when
+// it cannot be written.
 void writeRowsCsv(karvo::Query &query, const QString &path);
 
 // Writes every query of `owner` (its children at any depth) that is open and

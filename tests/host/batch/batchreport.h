@@ -12,6 +12,8 @@
 #include "platform/report/report.h"
 #include "ui_tf_batchreport.h"
 
+#include "common/filesizelimit.h"
+
 #include <QFile>
 #include <QValidator>
 
@@ -42,7 +44,7 @@ public:
     Ui::TF_BatchReport ui;
     static inline int alive = 0;
     // What the run does when it is otherwise fine.
-    enum class Ending { Writes, Throws, WritesNothing, WritesThenThrows, WritesNoRows };
+    enum class Ending { Writes, Throws, WritesNothing, WritesThenThrows, WritesNoRows, DiskFills };
     static inline Ending ending = Ending::Writes;
 
 public Q_SLOTS:
@@ -112,7 +114,14 @@ public Q_SLOTS:
         report->setTextFileName(batchOutput.pdfPath);
         report->setShowPrintDialog(false);
         report->setProgressCallback(batchOutput.progress);
-        report->print();
+        if (ending == Ending::DiskFills) {
+            // No file may grow past 1 KB while the report is written (as when
+            // the disk fills): the write fails part way.
+            const testfiles::FileSizeLimit full(1024);
+            report->print();
+        } else {
+            report->print();
+        }
         if (!batchOutput.rowsPath.isEmpty() && ending != Ending::WritesNoRows) {
             QFile csv(batchOutput.rowsPath);
             if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -7,6 +7,7 @@
 
 #include "host/batch.h"
 #include "host/library.h"
+#include "host/outputfiles.h"
 #include "platform/app/application.h"
 #include "platform/app/messages.h"
 
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +87,22 @@ class TestBatch : public QObject {
         StderrCapture capture;
         const karvo::BatchStatus status = karvo::renderReport(request);
         return {status, capture.finish()};
+    }
+
+    static Outcome runRequest(const karvo::BatchRequest &request)
+    {
+        StderrCapture capture;
+        const karvo::BatchStatus status = karvo::renderReport(request);
+        return {status, capture.finish()};
+    }
+
+    static karvo::BatchRequest periodRequest(const QString &pdf)
+    {
+        karvo::BatchRequest request;
+        request.exportName = kExport;
+        request.settings = {kPeriod1, kPeriod2};
+        request.pdfPath = pdf;
+        return request;
     }
 
     // The PDF's text, blanks collapsed; each page ends with a form feed.
@@ -258,6 +276,10 @@ private Q_SLOTS:
                                                 << "O relatório não foi gravado em";
         QTest::newRow("the run writes the report but no rows") << period << int(TF_BatchReport::Ending::WritesNoRows)
                                                                << failed << "As linhas não foram gravadas em";
+        QTest::newRow("the disk fills while the report is written")
+            << period << int(TF_BatchReport::Ending::DiskFills) << failed
+            << QStringLiteral("Error: Não foi possível gravar \"%1\": o arquivo passa do tamanho permitido.")
+                   .arg(pdfPath());
         QTest::newRow("the run fails after writing its files")
             << period << int(TF_BatchReport::Ending::WritesThenThrows) << failed
             << "Error: ORA-03113: end-of-file on communication channel";
@@ -287,6 +309,151 @@ private Q_SLOTS:
                  (QStringList{"report.pdf", "rows.csv"}));
         // Nothing went to the application's own handler (which would show a window).
         QVERIFY2(m_hookErrors.isEmpty(), qPrintable(m_hookErrors.join(u'\n')));
+    }
+
+    // An output that is not a regular file, or two outputs that name one file,
+    // are refused before anything is written; what was there stays.
+    void refusedOutputs_data()
+    {
+        QTest::addColumn<QString>("pdf");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("rowsDir");
+        QTest::addColumn<QString>("message");
+        const QString notRegular = QStringLiteral("não é um arquivo comum");
+        const QString oneFile = QStringLiteral("são o mesmo arquivo ou um fica dentro da pasta do outro");
+        QTest::newRow("PDF on a FIFO") << "fifo" << "" << "" << notRegular;
+        QTest::newRow("rows on a FIFO") << "report.pdf" << "fifo" << "" << notRegular;
+        QTest::newRow("PDF on a folder") << "pasta" << "" << "" << "é uma pasta, não um arquivo";
+        QTest::newRow("PDF and rows one file") << "report.pdf" << "report.pdf" << "" << oneFile;
+        QTest::newRow("PDF and rows one file, spelled apart") << "report.pdf" << "pasta/../report.pdf" << "" << oneFile;
+        QTest::newRow("PDF and rows one file through a link") << "report.pdf" << "link.pdf" << "" << oneFile;
+        QTest::newRow("PDF inside the rows folder") << "pasta/report.pdf" << "" << "pasta" << oneFile;
+        QTest::newRow("rows folder on the rows file") << "report.pdf" << "linhas" << "linhas" << oneFile;
+    }
+
+    void refusedOutputs()
+    {
+        QFETCH(QString, pdf);
+        QFETCH(QString, rows);
+        QFETCH(QString, rowsDir);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0644) == 0);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pasta")));
+        writeJunk(dir.filePath(QStringLiteral("report.pdf")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("report.pdf")), dir.filePath(QStringLiteral("link.pdf"))));
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+        karvo::BatchRequest request = periodRequest(dir.filePath(pdf));
+        if (!rows.isEmpty())
+            request.rowsPath = dir.filePath(rows);
+        if (!rowsDir.isEmpty())
+            request.rowsDir = dir.filePath(rowsDir);
+        const Outcome out = runRequest(request);
+        QCOMPARE(out.status, karvo::BatchStatus::Failed);
+        QVERIFY2(out.stderrText.contains(message), qPrintable(out.stderrText));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+        struct stat fifo {};
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), &fifo), 0);
+        QVERIFY(S_ISFIFO(fifo.st_mode));
+        QVERIFY(QDir(dir.filePath(QStringLiteral("pasta"))).isEmpty());
+        QFile earlier(dir.filePath(QStringLiteral("report.pdf")));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("left over from an earlier run"));
+    }
+
+    // A replaced output keeps its mode; a new one gets the umask's.
+    void outputModes_data()
+    {
+        QTest::addColumn<int>("earlierMode");   // -1: no earlier file
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new, umask 022") << -1 << 0022 << 0644;
+        QTest::newRow("new, umask 077") << -1 << 0077 << 0600;
+        QTest::newRow("replaced 0644") << 0644 << 0077 << 0644;
+        QTest::newRow("replaced 0640") << 0640 << 0022 << 0640;
+    }
+
+    void outputModes()
+    {
+        QFETCH(int, earlierMode);
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        if (earlierMode >= 0) {
+            writeJunk(pdf);
+            QCOMPARE(::chmod(QFile::encodeName(pdf).constData(), mode_t(earlierMode)), 0);
+        }
+        const mode_t previous = ::umask(mode_t(mask));
+        const Outcome out = runRequest(periodRequest(pdf));
+        ::umask(previous);
+        QVERIFY2(out.status == karvo::BatchStatus::Written, qPrintable(out.stderrText));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(pdf).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+    }
+
+    // The outputs of a run replace their earlier files all together or not at
+    // all: when one cannot be moved into place (its staged file is gone), the
+    // ones moved before it are put back. An existing rows folder is staged
+    // inside itself; the staging entries of killed runs go.
+    void commitIsAllOrNothing_data()
+    {
+        QTest::addColumn<bool>("lastVanishes");
+        QTest::newRow("every output in place") << false;
+        QTest::newRow("the last output cannot move: none replaced") << true;
+    }
+
+    void commitIsAllOrNothing()
+    {
+        QFETCH(bool, lastVanishes);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        const QString rows = dir.filePath(QStringLiteral("rows.csv"));
+        const QString rowsDir = dir.filePath(QStringLiteral("linhas"));
+        const QString xlsx = dir.filePath(QStringLiteral("book.xlsx"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("linhas")));
+        const QString oldCsv = QDir(rowsDir).filePath(QStringLiteral("Q_Geral.csv"));
+        for (const QString &earlier : {pdf, rows, oldCsv, xlsx})
+            writeJunk(earlier);
+        QProcess gone;   // a run that was killed
+        gone.start(QStringLiteral("true"), {});
+        const qint64 deadPid = gone.processId();
+        QVERIFY(gone.waitForFinished() && deadPid > 0);
+        QVERIFY(QDir(rowsDir).mkpath(QStringLiteral(".linhas.%1.aB3dE9.part").arg(deadPid)));
+        writeJunk(dir.filePath(QStringLiteral(".report.pdf.%1.aB3dE9.part").arg(deadPid)));
+
+        {
+            karvo::OutputFiles files{QString()};
+            QStringList staged{files.file(pdf), files.file(rows)};
+            const QString stagedDir = files.folder(rowsDir);
+            QVERIFY2(stagedDir.startsWith(rowsDir + u'/'), qPrintable(stagedDir));   // inside the folder itself
+            staged << QDir(stagedDir).filePath(QStringLiteral("Q_Geral.csv"))
+                   << QDir(stagedDir).filePath(QStringLiteral("Q_Empresa.csv")) << files.file(xlsx);
+            for (const QString &s : staged) {
+                QFile f(s);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("new");
+            }
+            QCOMPARE(files.finalPath(staged[2]), oldCsv);
+            if (lastVanishes) {
+                QVERIFY(QFile::remove(staged.last()));
+                QVERIFY_THROWS_EXCEPTION(karvo::Exception, files.commit());
+            } else {
+                files.commit();
+            }
+        }
+        const QByteArray expected = lastVanishes ? QByteArray("left over from an earlier run") : QByteArray("new");
+        for (const QString &target : {pdf, rows, oldCsv, xlsx}) {
+            QFile f(target);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(target));
+            QVERIFY2(f.readAll() == expected, qPrintable(target));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"book.xlsx", "linhas", "report.pdf", "rows.csv"}));
+        QCOMPARE(QDir(rowsDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 lastVanishes ? QStringList{"Q_Geral.csv"} : (QStringList{"Q_Empresa.csv", "Q_Geral.csv"}));
     }
 
     void failedCheckIsOneMessageBox()

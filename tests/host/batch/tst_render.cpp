@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 struct Result {
@@ -66,7 +68,7 @@ for ws in book.worksheets:
     rows = [[{"v": c.value, "t": c.data_type, "f": c.number_format, "bold": bool(c.font.b)} for c in row]
             for row in ws.iter_rows()]
     out[ws.title] = {"freeze": ws.freeze_panes, "rows": rows}
-print(json.dumps(out))
+print(json.dumps(out, default=str))
 )";
         QProcess p;
         p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), file});
@@ -79,13 +81,15 @@ print(json.dumps(out))
 
     // `karvo-host render` with `args`; `sourceDateEpoch` set (or left out
     // when empty) in its environment.
-    Result render(const QStringList &args, const QString &sourceDateEpoch = QString())
+    Result render(const QStringList &args, const QString &sourceDateEpoch = QString(),
+                  const QString &locale = QStringLiteral("C.UTF-8"))
     {
-        return host(QStringList{QStringLiteral("render")} + args, sourceDateEpoch);
+        return host(QStringList{QStringLiteral("render")} + args, sourceDateEpoch, locale);
     }
 
-    // karvo-host with a command and its arguments.
-    Result host(const QStringList &args, const QString &sourceDateEpoch = QString())
+    // karvo-host with a command and its arguments, under `locale` (LC_ALL).
+    Result host(const QStringList &args, const QString &sourceDateEpoch = QString(),
+                const QString &locale = QStringLiteral("C.UTF-8"))
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -98,7 +102,7 @@ print(json.dumps(out))
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("KARVO_CONFIG"), QStringLiteral("/nonexistent/karvo-reports.conf"));
         // karvo-host's own language: Portuguese, whatever the caller's locale.
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("LC_ALL"), locale);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.path());
         p.start(QStringLiteral(KARVO_HOST_PATH), args);
@@ -193,6 +197,9 @@ private Q_SLOTS:
                            "--rows", path("none/rows.csv")}
             << "Error: The folder of the output \"" + path("none/rows.csv") + "\" does not exist.";
         QTest::newRow("no PDF file") << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db} << "--pdf FILE é obrigatório";
+        QTest::newRow("an empty PDF path")
+            << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, "--pdf", ""}
+            << "Error: Nenhum caminho de arquivo foi informado para a saída \"pdf\".";
         QTest::newRow("company not a number")
             << QStringList{"Ex_F_Rel_Apuracao_ICMS", "--db", m_db, pdf, "--company", "um"} << "--company";
         QTest::newRow("no such language")
@@ -340,7 +347,7 @@ private Q_SLOTS:
 
     // --xlsx: a workbook that openpyxl (Debian's python3-openpyxl, installed
     // by scripts/install-deps) reads back with the numbers --rows wrote for the
-    // same run, in typed cells.
+    // same run, in typed cells; written under the users' comma-decimal locale.
     void workbook()
     {
         const QString python = pythonWithOpenpyxl();
@@ -352,7 +359,7 @@ private Q_SLOTS:
         const QStringList run{"Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db, "--set", "MemoEmpresa=1",
                               "--set", "AdrockDateTimeEdit1=01/01/2025", "--set", "AdrockDateTimeEdit2=31/01/2025",
                               "--set", "Edit_Folha_Inicial=2", "--pdf", pdf, "--rows", rows, "--xlsx", xlsx};
-        const Result r = render(run);
+        const Result r = render(run, QString(), QStringLiteral("pt_BR.UTF-8"));
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
         const QJsonObject book = readWithOpenpyxl(python, xlsx);
@@ -395,6 +402,7 @@ private Q_SLOTS:
         const QJsonArray empresa = book.value("Q_Empresa").toObject().value("rows").toArray();
         QCOMPARE(empresa.size(), 2);
         QCOMPARE(empresa[1].toArray()[0].toObject().value("v").toDouble(), 1.0);   // CODIGO_EMPRESA, an integer
+        QCOMPARE(empresa[1].toArray()[0].toObject().value("f").toString(), QStringLiteral("General"));
 
         // A failed run leaves the earlier workbook as it was, and nothing beside it.
         const QByteArray before = readAll(xlsx);
@@ -404,6 +412,46 @@ private Q_SLOTS:
         QCOMPARE(readAll(xlsx), before);
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".planilha*")}, QDir::Files | QDir::Hidden),
                  QStringList());
+    }
+
+    // The rate by CFOP's workbook: one format per column whatever its values
+    // (CFOP codes plain, without separators; rates "0.00" in every row, whole
+    // or not; amounts "#,##0.00").
+    void workbookFormats()
+    {
+        const QString python = pythonWithOpenpyxl();
+        QVERIFY2(!python.isEmpty(), "python3 with openpyxl (python3-openpyxl) is missing: run scripts/install-deps");
+        const QString xlsx = path(QStringLiteral("aliquota.xlsx"));
+        const Result r = render({"Ex_F_AliquotaCFOPEntradaSaida", "--db", m_db, "--set", "MemoEmpresa=1",
+                                 "--set", "AdrockDateTimeEdit1=01/01/2025", "--set", "AdrockDateTimeEdit2=30/06/2025",
+                                 "--pdf", path(QStringLiteral("aliquota.pdf")), "--xlsx", xlsx});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QJsonObject book = readWithOpenpyxl(python, xlsx);
+        const QString first = book.value("sheets").toArray().first().toString();
+        const QJsonArray rows = book.value(first).toObject().value("rows").toArray();
+        QVERIFY(rows.size() > 2);
+        QMap<QString, int> column;
+        const QJsonArray header = rows[0].toArray();
+        for (int c = 0; c < header.size(); ++c)
+            column.insert(header[c].toObject().value("v").toString(), c);
+        const QMap<QString, QString> formats{{"CFOP", "General"}, {"ALIQUOTA", "0.00"},
+                                             {"VALOR_TOTAL", "#,##0.00"}, {"VALOR_ICMS", "#,##0.00"}};
+        bool wholeRate = false;
+        for (auto it = formats.cbegin(); it != formats.cend(); ++it) {
+            QVERIFY2(column.contains(it.key()), qPrintable(it.key()));
+            for (int i = 1; i < rows.size(); ++i) {
+                const QJsonObject cell = rows[i].toArray()[column.value(it.key())].toObject();
+                if (cell.value("v").isNull())
+                    continue;
+                const QString where = QStringLiteral("%1, row %2").arg(it.key()).arg(i + 1);
+                QVERIFY2(cell.value("t").toString() == u"n", qPrintable(where));
+                QVERIFY2(cell.value("f").toString() == it.value(),
+                         qPrintable(where + QStringLiteral(": ") + cell.value("f").toString()));
+                if (it.key() == u"ALIQUOTA" && cell.value("v").toDouble() == std::floor(cell.value("v").toDouble()))
+                    wholeRate = true;   // typed as an integer when every rate of a run is whole
+            }
+        }
+        QVERIFY2(wholeRate, "no whole rate in the fixture: the rows do not show a format that changes");
     }
 
     void reproducible()

@@ -5,13 +5,18 @@
 #include "common/xlsxreader.h"
 
 #include "platform/app/exception.h"
+#include "platform/app/usermessage.h"
 #include "platform/office/launcher.h"
-#include "platform/office/stagedfile.h"
+#include "platform/files/stagedfile.h"
 #include "platform/office/workbook.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <clocale>
+#include <cstdio>
 
 using namespace karvo::office;
 
@@ -59,24 +64,44 @@ private Q_SLOTS:
         QCOMPARE(read.format(cell), format);
     }
 
+    // Styles, widths and panes read back alike whatever the C library's
+    // numeric locale (the users' pt_BR.UTF-8 writes "1,5"): a workbook is the
+    // same bytes under any locale.
+    void headerStyleWidthsAndPanes_data()
+    {
+        QTest::addColumn<QByteArray>("numericLocale");
+        QTest::newRow("C locale") << QByteArray("C");
+        QTest::newRow("comma-decimal locale") << QByteArray("pt_BR.UTF-8");
+    }
+
     void headerStyleWidthsAndPanes()
     {
+        QFETCH(QByteArray, numericLocale);
+        const QByteArray previous = std::setlocale(LC_NUMERIC, nullptr);
+        QVERIFY2(std::setlocale(LC_NUMERIC, numericLocale.constData()),
+                 qPrintable(numericLocale + " is not installed: run scripts/install-deps"));
+        const auto restore = qScopeGuard([&] { std::setlocale(LC_NUMERIC, previous.constData()); });
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        QCOMPARE(QByteArray(probe), numericLocale == "C" ? QByteArray("1.5") : QByteArray("1,5"));
+
         Workbook book;
         Worksheet &sheet = book.addSheet(QStringLiteral("Dados"));
         sheet.writeText(0, 0, QStringLiteral("VALOR"), CellStyle{QString(), true});
-        sheet.writeNumber(1, 0, 1234.5, CellStyle{QStringLiteral("#,##0.00"), false});
+        sheet.writeNumber(1, 0, 334207.14, CellStyle{QStringLiteral("#,##0.00"), false});
         sheet.writeText(1, 1, QStringLiteral("=1+1"));   // a text, never a formula
         sheet.setColumnWidth(1, 33);
         sheet.freezePanes(1, 0);
         const QString file = path(QStringLiteral("styles.xlsx"));
         book.save(file);
+        QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), numericLocale);   // the process keeps its locale
 
         const xlsxtest::Book read = xlsxtest::readXlsx(file);
         QVERIFY2(read.ok, qPrintable(read.error));
         QCOMPARE(read.sheetNames(), (QStringList{"Planilha1", "Dados"}));
         const xlsxtest::Sheet &s = read.sheets[1];
         QVERIFY(read.bold(s.at("A1")));
-        QCOMPARE(s.at("A2").number(), 1234.5);
+        QCOMPARE(s.at("A2").value, QStringLiteral("334207.14"));
         QCOMPARE(read.format(s.at("A2")), QStringLiteral("#,##0.00"));
         QVERIFY(!read.bold(s.at("A2")));
         QVERIFY(s.at("B2").isText());
@@ -92,9 +117,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sheetName");
         QTest::addColumn<int>("textLength");
         QTest::addColumn<int>("row");
-        QTest::newRow("invalid worksheet name") << "a/b" << 1 << 0;
-        QTest::newRow("text longer than a cell holds") << "Relatório" << 40000 << 0;
-        QTest::newRow("row beyond the worksheet") << "Relatório" << 1 << 1048576;
+        // What the user reads, when it is a cause the user can mend.
+        QTest::addColumn<QString>("userText");
+        QTest::newRow("invalid worksheet name") << "a/b" << 1 << 0 << "";
+        QTest::newRow("text longer than a cell holds")
+            << "Relatório" << 40000 << 0
+            << "A planilha \"%1\" não pode ser gravada: a célula da linha 1, coluna 1 da folha \"Relatório\" tem "
+               "40000 caracteres, e uma célula guarda no máximo 32.767.";
+        QTest::newRow("row beyond the worksheet") << "Relatório" << 1 << 1048576 << "";
     }
 
     void failedSaveKeepsEarlierFile()
@@ -102,6 +132,7 @@ private Q_SLOTS:
         QFETCH(QString, sheetName);
         QFETCH(int, textLength);
         QFETCH(int, row);
+        QFETCH(QString, userText);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("relatorio.xlsx"));
         Workbook good;
@@ -114,7 +145,13 @@ private Q_SLOTS:
         Workbook bad;
         bad.sheet(0).setName(sheetName);
         bad.sheet(0).writeText(row, 0, QString(textLength, u'x'));
-        QVERIFY_THROWS_EXCEPTION(karvo::Exception, bad.save(file));
+        try {
+            bad.save(file);
+            QFAIL("the save did not fail");
+        } catch (const karvo::Exception &e) {
+            if (!userText.isEmpty())
+                QCOMPARE(karvo::userMessage(e), userText.arg(file));
+        }
         QCOMPARE(bytes(file), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"relatorio.xlsx"});
 

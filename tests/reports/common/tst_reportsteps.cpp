@@ -5,6 +5,7 @@
 
 #include "reportfixture.h"
 
+#include "common/filesizelimit.h"
 #include "common/formtest.h"
 #include "frame/datebox/datebox.h"
 #include "frame/numedit/numedit.h"
@@ -26,6 +27,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <optional>
 
 using karvo::Form;
 namespace steps = karvo::reports;
@@ -448,8 +450,22 @@ private Q_SLOTS:
         }
     }
 
+    // The rows as CSV, or, when the disk fills part way (a file size limit
+    // stands for it), a failure naming the file and the cause, the earlier
+    // file left as it was and nothing beside it.
+    void rowsCsvOfAQuery_data()
+    {
+        QTest::addColumn<int>("fileSizeLimit");   // -1: none
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("written whole") << -1 << "";
+        QTest::newRow("the disk fills part way")
+            << 16 << "Não foi possível gravar \"%1\": o arquivo passa do tamanho permitido.";
+    }
+
     void rowsCsvOfAQuery()
     {
+        QFETCH(int, fileSizeLimit);
+        QFETCH(QString, failure);
         karvo::Query q(QStringLiteral("Data_Base"));
         q.setSqlText(QStringLiteral("SELECT CODIGO_EMPRESA, RAZAO_SOCIAL, UF FROM KARVO_FIS.EMPRESA "
                                     "WHERE CODIGO_EMPRESA IN (1, 3, 7) ORDER BY CODIGO_EMPRESA"));
@@ -457,12 +473,36 @@ private Q_SLOTS:
         q.setCurrentRow(1);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("rows.csv"));
-        steps::writeRowsCsv(q, path);
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+
+        QString message;
+        {
+            std::optional<testfiles::FileSizeLimit> limited;
+            if (fileSizeLimit >= 0)
+                limited.emplace(fileSizeLimit);
+            try {
+                steps::writeRowsCsv(q, path);
+            } catch (const karvo::Exception &e) {
+                message = e.message();
+            }
+        }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(file.readAll()),
-                 QStringLiteral("CODIGO_EMPRESA,RAZAO_SOCIAL,UF\n1,Alfa Cereais,PR\n3,Gama Sem Estado,\n"
-                                "7,Casa da Ação,RS\n"));
+        if (failure.isEmpty()) {
+            QCOMPARE(message, QString());
+            QCOMPARE(QString::fromUtf8(file.readAll()),
+                     QStringLiteral("CODIGO_EMPRESA,RAZAO_SOCIAL,UF\n1,Alfa Cereais,PR\n3,Gama Sem Estado,\n"
+                                    "7,Casa da Ação,RS\n"));
+        } else {
+            QCOMPARE(message, failure.arg(path));
+            QCOMPARE(file.readAll(), QByteArray("earlier"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"rows.csv"});
         QCOMPARE(q.currentRow(), 1);
         QVERIFY_THROWS_EXCEPTION(karvo::Exception, steps::writeRowsCsv(q, dir.filePath("missing/rows.csv")));
     }
