@@ -19,16 +19,15 @@ struct Command {
 
 const Command kCommands[] = {
     {"init-db", karvo::hostapp::cmdInitDb,
-     "init-db PATH [--demo] [--notes N] [--seed S] [--user NAME] [--role-password PW] [--force]"},
+     "init-db PATH [--demo] [--notes N] [--seed S] [--user NAME] [--role-password-file FILE] [--force]"},
     {"sql", karvo::hostapp::cmdSql,
      "sql --db PATH [--csv] [--company N] [--param NAME=VALUE ...] [--plan] \"STATEMENT\"|-"},
-    {"import", karvo::hostapp::cmdImport, "import --db PATH DIR"},
+    {"import", karvo::hostapp::cmdImport, "import --db PATH [--replace] DIR"},
     {"gui", karvo::hostapp::cmdGui,
-     "gui --db PATH [--lib PATH] [--language N] [--company N] [--open EXPORT] [--print-controls]"},
+     "gui --db PATH [--lib PATH] [--language N] [--company N] [--open EXPORT] [--print-controls] [--dialog NAME]"},
     {"render", karvo::hostapp::cmdRender,
      "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--xlsx FILE.xlsx] "
-     "[--company N] [--language N] "
-     "[--lib PATH] [--offscreen]"},
+     "[--terms] [--pdfa] [--company N] [--language N] [--lib PATH] [--offscreen]"},
 };
 
 int usage(FILE *out, int language)
