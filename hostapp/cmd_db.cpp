@@ -1,6 +1,7 @@
 // Database commands of karvo-host: init-db, sql, import.
 
 #include "commands.h"
+#include "companycode.h"
 #include "hosttexts.h"
 #include "settings.h"
 
@@ -11,13 +12,21 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
 #include <QUuid>
 
+#include <optional>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace karvo::hostapp {
 
@@ -40,6 +49,56 @@ int fail(const QString &message)
     out().flush();
     err() << "karvo-host: " << message << Qt::endl;
     return 1;
+}
+
+// Ends a command's output: what it wrote on stdout must all have reached it
+// (a full disk, /dev/full). A write that failed fails the command, whatever
+// it did besides.
+int finishOutput(int rc)
+{
+    out().flush();
+    bool failed = out().status() != QTextStream::Ok;
+    errno = 0;
+    failed = std::fflush(stdout) != 0 || std::ferror(stdout) || failed;
+    if (!failed)
+        return rc;
+    const int error = errno;
+    QString reason;
+    if (const auto *file = qobject_cast<const QFileDevice *>(out().device()); file && file->error() != QFileDevice::NoError)
+        reason = file->errorString();
+    else if (error != 0)
+        reason = QString::fromLocal8Bit(std::strerror(error));
+    else
+        reason = hostText("erro de gravação");
+    err() << "karvo-host: " << hostText("não foi possível gravar a saída padrão: %1").arg(reason) << Qt::endl;
+    return rc != 0 ? rc : 1;
+}
+
+// A text of the data as the terminal shows it: control characters written
+// as escapes (\n, \r, \t, \xHH, \u{HHHH}) instead of reaching the
+// terminal, where they would move the cursor or change what it shows.
+QString forTerminal(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7f && (u < 0x80 || u > 0x9f)) {
+            shown += c;
+            continue;
+        }
+        switch (u) {
+        case u'\n': shown += QLatin1String("\\n"); break;
+        case u'\r': shown += QLatin1String("\\r"); break;
+        case u'\t': shown += QLatin1String("\\t"); break;
+        default: {
+            const QString hex = QString::number(int(u), 16).toUpper();
+            shown += u < 0x80 ? QStringLiteral("\\x") + hex.rightJustified(2, u'0')
+                              : QStringLiteral("\\u{") + hex.rightJustified(4, u'0') + u'}';
+        }
+        }
+    }
+    return shown;
 }
 
 // The subcommand's own arguments, behind the program name.
@@ -99,17 +158,21 @@ QString csvField(const QString &s)
     return s;
 }
 
+// The result on stdout. On a terminal the data's control characters are
+// escaped (forTerminal); into a file or a pipe the texts go as they are.
 void printResult(QSqlQuery &q, bool csv)
 {
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    const auto shown = [terminal](const QString &text) { return terminal ? forTerminal(text) : text; };
     const QSqlRecord rec = q.record();
     QStringList header;
     for (int i = 0; i < rec.count(); ++i)
-        header << rec.fieldName(i);
+        header << shown(rec.fieldName(i));
     QList<QStringList> rows;
     while (q.next()) {
         QStringList row;
         for (int i = 0; i < rec.count(); ++i)
-            row << cellText(q.value(i));
+            row << shown(cellText(q.value(i)));
         if (csv) {
             QStringList f;
             for (const QString &c : row)
@@ -154,6 +217,67 @@ void printResult(QSqlQuery &q, bool csv)
 
 } // namespace
 
+namespace {
+
+// One line typed on the terminal, not echoed.
+QString askOnTerminal(const QString &prompt)
+{
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    termios saved{};
+    const bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios silent = saved;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    }
+    char line[4096];
+    const bool read = std::fgets(line, sizeof line, stdin) != nullptr;
+    if (quiet)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fputs("\n", stderr);
+    QString text = read ? QString::fromLocal8Bit(line) : QString();
+    std::memset(line, 0, sizeof line);
+    while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+        text.chop(1);
+    return text;
+}
+
+// The role password of a new database. Never an argument, which every user of
+// the machine sees in the process list: the first line of the file of
+// --role-password-file, else the deployment setting (KARVO_ROLE_PASSWORD or
+// the settings file), else typed twice on the terminal. Throws when none
+// gives one.
+QString rolePasswordFor(const QCommandLineParser &p, const QCommandLineOption &fileOption)
+{
+    if (p.isSet(fileOption)) {
+        const QString path = p.value(fileOption);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Exception(hostText("não é possível ler a senha do papel de %1: %2").arg(path, file.errorString()));
+        QString password = QString::fromUtf8(file.readLine(4096));
+        while (password.endsWith(u'\n') || password.endsWith(u'\r'))
+            password.chop(1);
+        if (password.isEmpty())
+            throw Exception(hostText("o arquivo %1 não tem a senha do papel na primeira linha").arg(path));
+        return password;
+    }
+    if (const QString setting = rolePasswordSetting(); !setting.isEmpty())
+        return setting;
+    if (::isatty(STDIN_FILENO) == 1) {
+        const QString password = askOnTerminal(hostText("Senha do papel KARVO_USER: "));
+        if (!password.isEmpty() && askOnTerminal(hostText("A mesma senha outra vez: ")) != password)
+            throw Exception(hostText("as duas senhas digitadas não são iguais"));
+        if (!password.isEmpty())
+            return password;
+    }
+    throw Exception(hostText("sem senha do papel: defina KARVO_ROLE_PASSWORD, ponha role_password em [database] em %1 "
+                             "ou passe --role-password-file")
+                        .arg(settingsFilePath()));
+}
+
+} // namespace
+
 int cmdInitDb(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -166,12 +290,15 @@ int cmdInitDb(int argc, char **argv)
                                   QStringLiteral("S"), QStringLiteral("1"));
     const QCommandLineOption user(QStringLiteral("user"), hostText("Usuário do banco de dados (padrão KARVO)."),
                                   QStringLiteral("NAME"), QStringLiteral("KARVO"));
-    const QCommandLineOption password(QStringLiteral("role-password"),
-                                      hostText("Senha do papel KARVO_USER (padrão: a configuração de implantação, "
-                                               "KARVO_ROLE_PASSWORD ou o arquivo de configurações)."),
-                                      QStringLiteral("PW"));
-    const QCommandLineOption force(QStringLiteral("force"), hostText("Substitui um arquivo existente."));
-    p.addOptions({demo, notes, seed, user, password, force});
+    const QCommandLineOption passwordFile(
+        QStringLiteral("role-password-file"),
+        hostText("Lê a senha do papel KARVO_USER da primeira linha deste arquivo (sem ela: KARVO_ROLE_PASSWORD, o "
+                 "arquivo de configurações ou, num terminal, a senha digitada)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   hostText("Substitui um banco de dados existente (o novo é feito ao lado e toma o "
+                                            "lugar do antigo só quando completo)."));
+    p.addOptions({demo, notes, seed, user, passwordFile, force});
     p.addPositionalArgument(QStringLiteral("PATH"), hostText("O arquivo do banco de dados a criar, ou o endereço de um "
                                                              "banco de dados PostgreSQL (postgresql://...)."));
     if (int rc = parse(p, commandArguments(argc, argv), QStringLiteral("init-db PATH [options]"), 1); rc >= 0)
@@ -186,11 +313,11 @@ int cmdInitDb(int argc, char **argv)
         return fail(hostText("--seed recebe um número inteiro não negativo"));
 
     hostdb::CreateOptions opts;
-    opts.rolePassword = p.isSet(password) ? p.value(password) : rolePasswordSetting();
-    if (opts.rolePassword.isEmpty())
-        return fail(hostText("sem senha do papel: defina KARVO_ROLE_PASSWORD, ponha role_password em [database] em %1 "
-                             "ou passe --role-password")
-                        .arg(settingsFilePath()));
+    try {
+        opts.rolePassword = rolePasswordFor(p, passwordFile);
+    } catch (const karvo::Exception &e) {
+        return fail(e.message());
+    }
     opts.userName = p.value(user);
     opts.overwrite = p.isSet(force);
     const QString path = p.positionalArguments().first();
@@ -199,23 +326,25 @@ int cmdInitDb(int argc, char **argv)
             // Made whole, demo data included, then copied to the server.
             const int lines = p.isSet(demo) ? noteLines : 0;
             hostdb::createServerDatabase(path, opts, seedValue, lines);
-            out() << "created " << karvo::sql::displayAddress(path) << Qt::endl;
+            out() << "created " << karvo::sql::displayAddress(path) << '\n';
             if (p.isSet(demo))
                 out() << "demo data: " << qMax(noteLines, hostdb::demoScenarioLines()) << " note lines, seed "
-                      << seedValue << Qt::endl;
-            return 0;
+                      << seedValue << '\n';
+            return finishOutput(0);
         }
+        // Demo data included, the database takes its name only when whole.
+        opts.withDemo = p.isSet(demo);
+        opts.demoSeed = seedValue;
+        opts.demoLines = noteLines;
         hostdb::createDatabase(path, opts);
-        out() << "created " << path << Qt::endl;
-        if (p.isSet(demo)) {
-            hostdb::generateDemo(path, seedValue, noteLines);
+        out() << "created " << path << '\n';
+        if (p.isSet(demo))
             out() << "demo data: " << qMax(noteLines, hostdb::demoScenarioLines()) << " note lines, seed "
-                  << seedValue << Qt::endl;
-        }
+                  << seedValue << '\n';
     } catch (const karvo::Exception &e) {
         return fail(e.message());
     }
-    return 0;
+    return finishOutput(0);
 }
 
 // The usage line of the sql command (also in main.cpp's summary).
@@ -257,19 +386,18 @@ int cmdSql(int argc, char **argv)
         statement = in.readAll();
     }
 
+    std::optional<int> companyCode;
+    if (p.isSet(company) && !(companyCode = parseCompanyCode(p.value(company))))
+        return fail(companyCodeRefused());
+
     const QString conn = QStringLiteral("karvo-host-sql");
     int rc = 0;
     try {
         QSqlDatabase session = hostdb::openSession(p.value(db), conn);
         try {
-            if (p.isSet(company)) {
-                bool ok = false;
-                const double code = p.value(company).toDouble(&ok);
-                if (!ok)
-                    throw Exception(hostText("--company recebe o código de uma empresa"));
+            if (companyCode)
                 karvo::sql::OracleEngine::execute(session, QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(:empresa); END;"),
-                                                  {{QStringLiteral("EMPRESA"), code}});
-            }
+                                                  {{QStringLiteral("EMPRESA"), *companyCode}});
             if (p.isSet(plan)) {
                 const QStringList lines = karvo::sql::OracleEngine::plan(session, statement, params);
                 for (const QString &line : lines)
@@ -280,9 +408,9 @@ int cmdSql(int argc, char **argv)
             } else {
                 const int n = q.numRowsAffected();
                 if (n >= 0)
-                    out() << n << (n == 1 ? " row affected" : " rows affected") << Qt::endl;
+                    out() << n << (n == 1 ? " row affected" : " rows affected") << '\n';
                 else
-                    out() << "done" << Qt::endl;
+                    out() << "done" << '\n';
             }
         } catch (const karvo::Exception &e) {
             rc = fail(e.message());
@@ -292,7 +420,7 @@ int cmdSql(int argc, char **argv)
         rc = fail(e.message());
     }
     QSqlDatabase::removeDatabase(conn);
-    return rc;
+    return finishOutput(rc);
 }
 
 int cmdImport(int argc, char **argv)
@@ -319,7 +447,16 @@ int cmdImport(int argc, char **argv)
             const hostdb::ImportSummary s = hostdb::importCsvDirectory(session, p.positionalArguments().first(),
                                                                            p.isSet(replace));
             out() << "loaded " << s.rows << (s.rows == 1 ? " row" : " rows") << " from " << s.files
-                  << (s.files == 1 ? " file" : " files") << Qt::endl;
+                  << (s.files == 1 ? " file" : " files") << '\n';
+            // The rows are committed; only the planner's statistics are missing.
+            if (!s.statisticsError.isEmpty()) {
+                out().flush();
+                err() << "karvo-host: "
+                      << hostText("as linhas foram carregadas, mas as estatísticas do planejador não foram "
+                                  "atualizadas (as consultas podem ficar lentas até um ANALYZE): %1")
+                             .arg(s.statisticsError)
+                      << Qt::endl;
+            }
         } catch (const karvo::Exception &e) {
             rc = fail(hostText("%1 (nada foi carregado)").arg(e.message()));
         }
@@ -328,7 +465,7 @@ int cmdImport(int argc, char **argv)
         rc = fail(e.message());
     }
     QSqlDatabase::removeDatabase(conn);
-    return rc;
+    return finishOutput(rc);
 }
 
 } // namespace karvo::hostapp

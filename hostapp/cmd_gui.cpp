@@ -4,6 +4,7 @@
 // the library's lookup dialogs on the same session.
 
 #include "commands.h"
+#include "companycode.h"
 #include "hostsession_loader.h"
 #include "hosttexts.h"
 
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QCommandLineParser>
@@ -204,10 +206,80 @@ private:
     TF_PesquisaGlobal *m_older = nullptr;
 };
 
+// The options of gui, on a parser of their own.
+struct GuiOptions {
+    QCommandLineOption db{QStringLiteral("db"), hostText("O banco de dados do host embutido."), QStringLiteral("PATH")};
+    QCommandLineOption lib{QStringLiteral("lib"), hostText("A biblioteca (padrão: ao lado do karvo-host)."),
+                           QStringLiteral("PATH")};
+    QCommandLineOption language{QStringLiteral("language"),
+                                hostText("1 português, 2 espanhol, 3 inglês (padrão: o do ambiente, senão português)."),
+                                QStringLiteral("N")};
+    QCommandLineOption company{QStringLiteral("company"), hostText("Empresa atual da sessão (padrão 1)."),
+                               QStringLiteral("N"), QStringLiteral("1")};
+    QCommandLineOption open{QStringLiteral("open"), hostText("Abre esta janela de relatório (não modal) em vez do menu."),
+                            QStringLiteral("EXPORT")};
+    QCommandLineOption print{QStringLiteral("print-controls"),
+                             hostText("Imprime as legendas dos botões do menu, ou da janela de --open, e sai.")};
+    QCommandLineOption dialog{
+        QStringLiteral("dialog"),
+        hostText("Abre a janela Diálogos e nela este diálogo: categoria, cfops, pesquisaglobal2, pesquisaglobal."),
+        QStringLiteral("NAME")};
+
+    explicit GuiOptions(QCommandLineParser &parser)
+    {
+        parser.setApplicationDescription(hostText("O menu de relatórios do host sobre o banco de dados do host embutido."));
+        parser.addHelpOption();
+        parser.addPositionalArgument(QStringLiteral("gui"), hostText("o subcomando"));
+        parser.addOptions({db, lib, language, company, open, print, dialog});
+    }
+};
+
+// The command line of gui read before any window system is touched, so that
+// its help and its errors need no display. Returns -1 to go on, or the exit
+// code when the command must stop.
+int checkGuiArguments(int argc, char **argv)
+{
+    int count = argc;
+    QCoreApplication core(count, argv);
+    const HostLanguage session(hostLanguage(argc, argv));
+    QCommandLineParser parser;
+    const GuiOptions options(parser);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "karvo-host gui: %s\n", parser.errorText().toLocal8Bit().constData());
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!parser.isSet(options.db)) {
+        std::fprintf(stderr, "karvo-host gui: %s\n", hostText("--db PATH é obrigatório").toLocal8Bit().constData());
+        return 2;
+    }
+    if (!parseCompanyCode(parser.value(options.company))) {
+        std::fprintf(stderr, "karvo-host gui: %s\n", companyCodeRefused().toLocal8Bit().constData());
+        return 2;
+    }
+    // Qt would abort without a window system to talk to.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "karvo-host gui: %s\n",
+                     hostText("gui precisa de uma tela (DISPLAY ou WAYLAND_DISPLAY); sem tela, render grava um "
+                              "relatório em PDF")
+                         .toLocal8Bit()
+                         .constData());
+        return 2;
+    }
+    return -1;
+}
+
 } // namespace
 
 int cmdGui(int argc, char **argv)
 {
+    if (const int rc = checkGuiArguments(argc, argv); rc >= 0)
+        return rc;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("karvo-host"));
     // The host's windows and boxes in the library's one font.
@@ -217,39 +289,16 @@ int cmdGui(int argc, char **argv)
     const HostLanguage session(hostLanguage(argc, argv));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(hostText("O menu de relatórios do host sobre o banco de dados do host embutido."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("gui"), hostText("o subcomando"));
-    const QCommandLineOption db(QStringLiteral("db"), hostText("O banco de dados do host embutido."), QStringLiteral("PATH"));
-    const QCommandLineOption lib(QStringLiteral("lib"), hostText("A biblioteca (padrão: ao lado do karvo-host)."),
-                                 QStringLiteral("PATH"));
-    const QCommandLineOption language(QStringLiteral("language"),
-                                      hostText("1 português, 2 espanhol, 3 inglês (padrão: o do ambiente, senão português)."),
-                                      QStringLiteral("N"));
-    const QCommandLineOption company(QStringLiteral("company"), hostText("Empresa atual da sessão (padrão 1)."),
-                                     QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption open(QStringLiteral("open"),
-                                  hostText("Abre esta janela de relatório (não modal) em vez do menu."),
-                                  QStringLiteral("EXPORT"));
-    const QCommandLineOption print(QStringLiteral("print-controls"),
-                                   hostText("Imprime as legendas dos botões do menu, ou da janela de --open, e sai."));
-    const QCommandLineOption dialog(
-        QStringLiteral("dialog"),
-        hostText("Abre a janela Diálogos e nela este diálogo: categoria, cfops, pesquisaglobal2, pesquisaglobal."),
-        QStringLiteral("NAME"));
-    parser.addOptions({db, lib, language, company, open, print, dialog});
+    const GuiOptions guiOptions(parser);
+    const QCommandLineOption &db = guiOptions.db, &lib = guiOptions.lib, &company = guiOptions.company,
+                             &open = guiOptions.open, &print = guiOptions.print, &dialog = guiOptions.dialog;
     parser.process(app);
-
-    if (!parser.isSet(db)) {
-        std::fprintf(stderr, "karvo-host gui: %s\n", hostText("--db PATH é obrigatório").toLocal8Bit().constData());
-        return 2;
-    }
 
     LoaderOptions options;
     options.databasePath = parser.value(db);
     options.libraryPath = parser.value(lib);
     options.language = session.language();
-    options.company = parser.value(company).toDouble();
+    options.company = *parseCompanyCode(parser.value(company));
 
     std::unique_ptr<LoadedLibrary> library;
     try {

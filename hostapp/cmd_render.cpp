@@ -3,6 +3,7 @@
 // the library's RenderReportTo.
 
 #include "commands.h"
+#include "companycode.h"
 #include "describewindow.h"
 #include "hostsession_loader.h"
 #include "hosttexts.h"
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace karvo::hostapp {
 
@@ -51,13 +54,21 @@ void chooseOffscreen(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// The pages produced so far: on a terminal one line that each page rewrites;
+// into a file or a pipe nothing page by page, one line at the end.
 struct Progress {
+    bool terminal = false;
     bool shown = false;
+    int pages = 0;
 };
 
 void reportProgress(int pages, void *context)
 {
-    static_cast<Progress *>(context)->shown = true;
+    auto *progress = static_cast<Progress *>(context);
+    progress->pages = pages;
+    if (!progress->terminal)
+        return;
+    progress->shown = true;
     std::fprintf(stderr, "\r%s", hostText("página %1").arg(pages).toLocal8Bit().constData());
     std::fflush(stderr);
 }
@@ -154,9 +165,10 @@ int cmdRender(int argc, char **argv)
     options.databasePath = p.value(db);
     options.libraryPath = p.value(lib);
     bool ok = false;
-    options.company = p.value(company).toDouble(&ok);
-    if (!ok)
-        return fail(hostText("--company recebe o código de uma empresa"));
+    const std::optional<int> companyCode = parseCompanyCode(p.value(company));
+    if (!companyCode)
+        return fail(companyCodeRefused());
+    options.company = *companyCode;
     options.language = hostLanguageNow.language();
     if (p.isSet(language)) {
         options.language = p.value(language).toInt(&ok);
@@ -207,10 +219,13 @@ int cmdRender(int argc, char **argv)
             settingPointers << s.constData();
         auto render = library.function<RenderReportToFn>("RenderReportTo");
         Progress progress;
+        progress.terminal = ::isatty(STDERR_FILENO) == 1;
         const int status = render(exportName.constData(), settingPointers.constData(), int(settingPointers.size()),
                                   outputPointers.constData(), int(outputPointers.size()), &reportProgress, &progress);
         if (progress.shown)
             std::fputs("\n", stderr);
+        else if (status == KARVO_RENDER_WRITTEN && progress.pages > 0)
+            std::fprintf(stderr, "%s\n", hostText("páginas: %1").arg(progress.pages).toLocal8Bit().constData());
         library.libExit();
         if (status == KARVO_RENDER_WRITTEN)
             std::fprintf(stdout, "written %s\n", pdfPath.constData());

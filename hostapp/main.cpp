@@ -19,19 +19,23 @@ struct Command {
 
 const Command kCommands[] = {
     {"init-db", karvo::hostapp::cmdInitDb,
-     "init-db PATH [--demo] [--notes N] [--seed S] [--user NAME] [--role-password PW] [--force]"},
+     "init-db PATH [--demo] [--notes N] [--seed S] [--user NAME] [--role-password-file FILE] [--force]"},
     {"sql", karvo::hostapp::cmdSql,
      "sql --db PATH [--csv] [--company N] [--param NAME=VALUE ...] [--plan] \"STATEMENT\"|-"},
-    {"import", karvo::hostapp::cmdImport, "import --db PATH DIR"},
+    {"import", karvo::hostapp::cmdImport, "import --db PATH [--replace] DIR"},
     {"gui", karvo::hostapp::cmdGui,
-     "gui --db PATH [--lib PATH] [--language N] [--company N] [--open EXPORT] [--print-controls]"},
+     "gui --db PATH [--lib PATH] [--language N] [--company N] [--open EXPORT] [--print-controls] [--dialog NAME]"},
     {"render", karvo::hostapp::cmdRender,
      "render EXPORT_NAME --db PATH --pdf FILE [--set NAME=VALUE ...] [--rows FILE.csv] [--rows-dir DIR] [--xlsx FILE.xlsx] "
-     "[--company N] [--language N] "
-     "[--lib PATH] [--offscreen]"},
+     "[--terms] [--pdfa] [--sign SOURCE [--sign-module PATH] [--sign-pin-file FILE]] [--company N] [--language N] "
+     "[--lib PATH] [--offscreen] [--companies N,N...|all] [--from D] [--to D] [--first-sheet N] [--book N] "
+     "[--layout WORD] [--tax icms|ipi] [--divergences] [--categories LIST] [--nature N] [--cfops LIST] [--state UF] "
+     "[--describe]"},
     {"books", karvo::hostapp::cmdBooks,
      "books --db PATH --from D --to D --out DIR [--companies N,N...|all] [--reports LIST|all] [--tax icms,ipi] "
-     "[--terms] [--pdfa] [--jobs N] ... | books status --db PATH | books verify DIR --db PATH"},
+     "[--layout WORD] [--divergences] [--categories LIST] [--nature N] [--cfops LIST] [--state UF] [--first-sheet N] "
+     "[--book N] [--terms] [--pdfa] [--xlsx] [--rows] [--jobs N] [--language N] [--lib PATH] "
+     "| books status --db PATH | books verify DIR --db PATH"},
     {"verify-signature", karvo::hostapp::cmdVerifySignature, "verify-signature FILE [--trust CAFILE]"},
 };
 

@@ -14,6 +14,14 @@
 #include <QSqlError>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace karvo::hostdb {
 
 using namespace detail;
@@ -60,29 +68,64 @@ Routine parseRoutine(const QString &name, const QString &text)
 
 } // namespace
 
-void createDatabase(const QString &path, const CreateOptions &opts)
+namespace {
+
+QString systemError(int error)
 {
-    if (karvo::sql::isServerAddress(path))
-        return createServerDatabase(path, opts);
-    if (opts.rolePassword.isEmpty())
-        throw Exception(QStringLiteral("the role password is missing: it is a deployment setting "
-                                       "and must be given to create a host database"));
-    if (opts.userName.trimmed().isEmpty())
-        throw Exception(QStringLiteral("the database user name is empty"));
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-    QFileInfo info(path);
-    if (info.exists()) {
-        if (!opts.overwrite)
-            throw Exception(QStringLiteral("%1 already exists").arg(path));
-        if (!QFile::remove(path))
-            throw Exception(QStringLiteral("cannot replace %1").arg(path));
-        QFile::remove(path + QStringLiteral("-journal"));
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
+// The write lock of an existing database file, held while a new one takes its
+// place: a process that is reading or writing it is waited for (the busy
+// timeout) and then reported with ORA-00054, never replaced under it. A file
+// that is not a database cannot be locked as one, and needs no lock.
+class ReplaceLock {
+public:
+    explicit ReplaceLock(const QString &path)
+        : m_conn(QStringLiteral("karvo-hostdb-replace-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_conn);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(karvo::sql::OracleEngine::BusyTimeoutMs));
+        if (!db.open())
+            return;
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+            m_locked = true;
+            return;
+        }
+        const QString text = karvo::sql::OracleEngine::oracleErrorText(q.lastError().databaseText());
+        if (text.startsWith(QLatin1String("ORA-00054"))) {
+            q = QSqlQuery();
+            release();
+            throw EDatabaseError(QStringLiteral("%1: %2").arg(path, text));
+        }
     }
-    if (!info.absoluteDir().exists())
-        throw Exception(QStringLiteral("the folder of %1 does not exist").arg(path));
+    ~ReplaceLock() { release(); }
+    ReplaceLock(const ReplaceLock &) = delete;
+    ReplaceLock &operator=(const ReplaceLock &) = delete;
 
+private:
+    void release()
+    {
+        if (!QSqlDatabase::contains(m_conn))
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+            if (m_locked)
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_conn);
+    }
+
+    QString m_conn;
+    bool m_locked = false;
+};
+
+// Writes the schema, the routines and the catalogue into the new file `path`.
+void buildDatabase(const QString &path, const CreateOptions &opts)
+{
     const QString schema = readResource(QStringLiteral(":/hostdb/schema.sql"));
     QList<Routine> routines;
     const QDir dir(QStringLiteral(":/hostdb/routines"));
@@ -93,12 +136,19 @@ void createDatabase(const QString &path, const CreateOptions &opts)
     }
 
     const QString conn = QStringLiteral("karvo-hostdb-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
         db.setDatabaseName(path);
-        if (!db.open())
-            throw EDatabaseError(QStringLiteral("cannot create %1: %2").arg(path, db.lastError().text()));
+        auto discard = [&] {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(conn);
+        };
+        if (!db.open()) {
+            const QString error = db.lastError().text();
+            discard();
+            throw EDatabaseError(QStringLiteral("cannot create %1: %2").arg(path, error));
+        }
         try {
             run(db, QStringLiteral("PRAGMA page_size = 8192"));
             inTransaction(db, [&] {
@@ -124,18 +174,121 @@ void createDatabase(const QString &path, const CreateOptions &opts)
             // The planner's statistics table from the start: every later load
             // (demo data, import) gathers the statistics again.
             run(db, QStringLiteral("ANALYZE"));
-            ok = true;
         } catch (...) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(conn);
-            QFile::remove(path);
+            discard();
             throw;
         }
-        db.close();
+        discard();
     }
-    QSqlDatabase::removeDatabase(conn);
-    Q_UNUSED(ok);
+    if (opts.withDemo)
+        generateDemo(path, opts.demoSeed, opts.demoLines);
+}
+
+// Removes a file SQLite made and whatever journal it left.
+void removeDatabaseFile(const QString &path)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// Makes the file's contents durable before it takes a database's name.
+void syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw Exception(QStringLiteral("cannot write %1: %2").arg(path, systemError(error)));
+    }
+    ::close(fd);
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void createDatabase(const QString &path, const CreateOptions &opts)
+{
+    if (karvo::sql::isServerAddress(path))
+        return createServerDatabase(path, opts, opts.demoSeed, opts.withDemo ? opts.demoLines : 0);
+    if (opts.rolePassword.isEmpty())
+        throw Exception(QStringLiteral("the role password is missing: it is a deployment setting "
+                                       "and must be given to create a host database"));
+    if (opts.userName.trimmed().isEmpty())
+        throw Exception(QStringLiteral("the database user name is empty"));
+
+    // A link names the database it points at: that file is replaced and the
+    // link stays.
+    QString target = path;
+    QFileInfo info(path);
+    const bool exists = info.exists() || info.isSymLink();
+    if (exists) {
+        if (!opts.overwrite)
+            throw Exception(QStringLiteral("%1 already exists").arg(path));
+        if (info.isSymLink() && !info.exists())
+            throw Exception(QStringLiteral("%1 is a link to nothing; it is not replaced").arg(path));
+        target = info.canonicalFilePath();
+        struct stat st;
+        if (::stat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            throw Exception(QStringLiteral("%1 is not a regular file; only a database file is replaced").arg(path));
+        info = QFileInfo(target);
+    }
+    if (!info.absoluteDir().exists())
+        throw Exception(QStringLiteral("the folder of %1 does not exist").arg(path));
+
+    // An existing database stays locked from here until the new one has
+    // taken its place, so no process is left writing into a replaced file.
+    std::optional<ReplaceLock> lock;
+    if (exists)
+        lock.emplace(target);
+
+    // The new database is made whole beside the target, under a name of its
+    // own, and takes the target's name only when complete: a failure leaves
+    // an earlier database as it was.
+    const QString staged = info.absoluteDir().filePath(QStringLiteral(".%1.%2.new").arg(
+        info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    try {
+        buildDatabase(staged, opts);
+        syncFile(staged);
+        if (exists)
+            QFile::setPermissions(staged, QFile::permissions(target));
+        const QByteArray from = QFile::encodeName(staged);
+        const QByteArray to = QFile::encodeName(target);
+        if (exists) {
+            // Journals of the old file must not be taken for the new one's.
+            for (const char *suffix : {"-journal", "-wal", "-shm"})
+                QFile::remove(target + QLatin1String(suffix));
+            if (::rename(from.constData(), to.constData()) != 0)
+                throw Exception(QStringLiteral("cannot replace %1: %2").arg(path, systemError(errno)));
+        } else if (::link(from.constData(), to.constData()) == 0) {
+            // (A link, not a rename: a file made meanwhile is not replaced.)
+            ::unlink(from.constData());
+        } else if (const int error = errno; error == EEXIST) {
+            throw Exception(QStringLiteral("%1 already exists").arg(path));
+        } else if (::rename(from.constData(), to.constData()) != 0) {
+            // A file system without hard links.
+            throw Exception(QStringLiteral("cannot create %1: %2").arg(path, systemError(errno)));
+        }
+    } catch (const Exception &e) {
+        removeDatabaseFile(staged);
+        // Told of the user's file, not of the hidden one beside it.
+        QString cause = e.message();
+        cause.replace(staged, path);
+        throw Exception(e.kind(), exists ? QStringLiteral("%1 was not replaced and is as it was: %2").arg(path, cause)
+                                         : QStringLiteral("%1 was not created: %2").arg(path, cause));
+    } catch (...) {
+        removeDatabaseFile(staged);
+        throw;
+    }
+    syncFolder(info.absolutePath());
 }
 
 void checkHostDatabase(const QSqlDatabase &db, const QString &path)

@@ -169,6 +169,11 @@ qint64 loadFile(const QSqlDatabase &db, const QString &path, bool replace, QSet<
     if (!reader.next(header) || (header.fields.size() == 1 && header.fields.first().trimmed().isEmpty()))
         throw CsvImportError(file, 1, QString(), QStringLiteral("no header row"));
 
+    QStringList columnNames;
+    for (const QString &h : header.fields)
+        columnNames << h.trimmed().toUpper();
+    reader.setColumnNames(columnNames);
+
     QStringList baseCols;
     QList<Kind> kinds;
     QHash<QString, QString> seenBase;
@@ -232,6 +237,11 @@ qint64 loadFile(const QSqlDatabase &db, const QString &path, bool replace, QSet<
             if (server)
                 QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT karvo_import_file"));
             const QString dbText = error.databaseText();
+            // The database failing to store what it was given is no fault of the line.
+            if (isStorageFailure(db, error))
+                throw EDatabaseError(QStringLiteral("cannot write to %1: %2 (while loading %3, line %4)")
+                                         .arg(databaseShownAs(db), dbText, file)
+                                         .arg(rec.line));
             if (isKeyClash(error))
                 throw CsvImportError(file, rec.line, QString(),
                                      QStringLiteral("%1 already holds a row with %2%3")
@@ -293,9 +303,14 @@ ImportSummary importCsvDirectory(const QSqlDatabase &db, const QString &dir, boo
     });
     // Statistics of the loaded tables, so that the planner reads a company's
     // period through the covering indexes instead of guessing (SQLite keeps
-    // none by itself; the server gathers its own).
-    if (!onServer(db))
-        run(db, QStringLiteral("ANALYZE"));
+    // none by itself; the server gathers its own). The rows are committed by
+    // now: a failure here is told as what it is, not as a failed load.
+    if (!onServer(db)) {
+        QSqlQuery analyze(db);
+        if (!analyze.exec(QStringLiteral("ANALYZE")))
+            summary.statisticsError = analyze.lastError().databaseText().isEmpty() ? analyze.lastError().text()
+                                                                                  : analyze.lastError().databaseText();
+    }
     return summary;
 }
 

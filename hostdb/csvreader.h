@@ -21,7 +21,8 @@ struct Record {
 };
 
 // RFC 4180 records: ',' separates fields, '"' quotes a field ('""' inside is
-// one quote), quoted fields may hold line breaks. `line` is where the record
+// one quote), quoted fields may hold line breaks. A line ends at LF or CR LF;
+// a CR anywhere else outside quotes is refused. `line` is where the record
 // starts.
 class CsvReader {
 public:
@@ -65,7 +66,13 @@ public:
                 field.clear();
                 wasQuoted = false;
             } else if (c == u'\r') {
-                // part of a line break
+                // Part of a line break (CR LF, or the last character); a CR
+                // of its own inside a field is data that only a quoted field
+                // can hold, never dropped.
+                if (m_pos < m_text.size() && m_text.at(m_pos) != u'\n')
+                    throw CsvImportError(m_file, m_line, columnName(rec.fields.size()),
+                                         QStringLiteral("a carriage return inside a field that is not quoted "
+                                                        "(quote the field to keep it)"));
             } else if (c == u'\n') {
                 ++m_line;
                 rec.fields << field;
@@ -82,7 +89,14 @@ public:
         return true;
     }
 
+    // The names of the columns, for the errors of the records after the
+    // header.
+    void setColumnNames(const QStringList &names) { m_columns = names; }
+
 private:
+    QString columnName(qsizetype index) const { return index < m_columns.size() ? m_columns.at(index) : QString(); }
+
+    QStringList m_columns;
     QString m_text;
     QString m_file;
     qsizetype m_pos = 0;

@@ -25,13 +25,20 @@ struct CreateOptions {
     QString userName = QStringLiteral("KARVO");
     // Days added to the local clock for SYSDATE (SYS.SETTINGS CLOCK_OFFSET_DAYS).
     double clockOffsetDays = 0.0;
-    // Replace an existing file instead of refusing.
+    // Replace an existing file instead of refusing. The new database is made
+    // beside it and takes its place only when complete (demo data included),
+    // while the old one is locked against other processes (the busy timeout,
+    // then ORA-00054); only a regular file is replaced.
     bool overwrite = false;
+    // Demo data (generateDemo) in the new database before it takes its name.
+    bool withDemo = false;
+    quint64 demoSeed = 1;
+    int demoLines = 0;
 };
 
 // Creates a new database file with the schema, the routines and the
-// catalogue, and no business data. Refuses an existing file unless
-// opts.overwrite; refuses an empty role password. `path` may be a PostgreSQL
+// catalogue, and no business data unless opts.withDemo. Refuses an existing
+// file unless opts.overwrite; refuses an empty role password. `path` may be a PostgreSQL
 // server address (platform/db/engine/pgconnection.h): createServerDatabase.
 void createDatabase(const QString &path, const CreateOptions &opts);
 
@@ -98,6 +105,10 @@ private:
 struct ImportSummary {
     int files = 0;
     qint64 rows = 0;
+    // Not empty when the rows were committed but the planner's statistics
+    // could not be gathered afterwards (the database's reason): the rows stay
+    // loaded.
+    QString statisticsError;
 };
 
 // Loads every *.csv file of `dir` (in name order) into the host object named
@@ -106,7 +117,10 @@ struct ImportSummary {
 // takes its default or null; an empty field is null. Dates as dd/mm/yyyy or
 // yyyy-mm-dd, optionally followed by a time hh:mm[:ss]; numbers with "." as
 // decimal separator; picture columns as base64. All files load in one
-// transaction: the first error throws CsvImportError and nothing is loaded.
+// transaction, which takes the database's write lock at its start (the busy
+// timeout, then ORA-00054): the first error throws CsvImportError (a bad
+// file or line) or EDatabaseError (the database could not store the rows,
+// naming the database file) and nothing is loaded.
 // With `replace`, each table a file loads into is emptied first, in the same
 // transaction (a site reloads its export); without it, a row whose key is
 // already in the table is an error naming the table and the key. `db` is a

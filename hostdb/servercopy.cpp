@@ -333,6 +333,7 @@ void createServerDatabase(const QString &address, const CreateOptions &opts, qui
     const QString path = dir.filePath(QStringLiteral("host.sqlite"));
     CreateOptions local = opts;
     local.overwrite = false;
+    local.withDemo = false; // filled below, with the lines asked for
     createDatabase(path, local);
     if (demoLines > 0)
         generateDemo(path, demoSeed, demoLines);

@@ -1,6 +1,7 @@
 #include "hostdb/sqlutil.h"
 
 #include "platform/app/exception.h"
+#include "platform/db/engine/oracleengine.h"
 
 #include <QSqlError>
 
@@ -105,6 +106,75 @@ void restoreSafePragmas(const QSqlDatabase &db)
 {
     run(db, QStringLiteral("PRAGMA synchronous = FULL"));
     run(db, QStringLiteral("PRAGMA cache_size = -2000"));
+}
+
+namespace {
+
+bool onFile(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QSQLITE");
+}
+
+bool isBusy(const QSqlError &error)
+{
+    const QString text = error.databaseText();
+    return text.contains(QLatin1String("database is locked")) || text.contains(QLatin1String("database table is locked"));
+}
+
+// The database's reason, in the host's words where it has them (ORA-00054).
+QString reasonOf(const QSqlError &error)
+{
+    if (isBusy(error))
+        return karvo::sql::OracleEngine::oracleErrorText(error.databaseText());
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+} // namespace
+
+QString databaseShownAs(const QSqlDatabase &db)
+{
+    return db.databaseName();
+}
+
+bool isStorageFailure(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (!onFile(db)) // the server's SQLSTATE: disk_full, io_error
+        return error.nativeErrorCode() == QLatin1String("53100") || error.nativeErrorCode() == QLatin1String("58030");
+    // SQLite's primary result codes: IOERR, FULL, CANTOPEN, READONLY, CORRUPT.
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (ok && (code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN || code == SQLITE_READONLY
+               || code == SQLITE_CORRUPT))
+        return true;
+    const QString text = error.databaseText();
+    return text.contains(QLatin1String("database or disk is full")) || text.contains(QLatin1String("disk I/O error"));
+}
+
+void beginWrite(const QSqlDatabase &db)
+{
+    QSqlDatabase d = db;
+    if (!onFile(db)) {
+        if (!d.transaction())
+            run(db, QStringLiteral("BEGIN"));
+        return;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(databaseShownAs(db), reasonOf(q.lastError())));
+}
+
+void commitWrite(const QSqlDatabase &db)
+{
+    QSqlDatabase d = db;
+    if (d.commit())
+        return;
+    const QSqlError error = d.lastError();
+    // A failed COMMIT may leave the transaction open (a lock it could not
+    // get) or may have ended it already (SQLite rolls back on a full disk):
+    // either way nothing of it stays.
+    d.rollback();
+    throw EDatabaseError(QStringLiteral("the changes could not be saved in %1: %2")
+                             .arg(databaseShownAs(db), reasonOf(error)));
 }
 
 } // namespace karvo::hostdb::detail

@@ -4,6 +4,7 @@
 // dialect go through the SQL engine instead.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -33,21 +34,38 @@ void runScript(const QSqlDatabase &db, const QString &script);
 void setBulkLoadPragmas(const QSqlDatabase &db);
 void restoreSafePragmas(const QSqlDatabase &db);
 
+// Starts a transaction that holds the write lock from its start: on a file
+// the lock is taken at once (BEGIN IMMEDIATE), waiting the busy timeout for
+// another process's; a lock kept past it throws EDatabaseError with
+// ORA-00054, naming the file. (A deferred transaction would fail at its first
+// write, at once, whatever the timeout.)
+void beginWrite(const QSqlDatabase &db);
+
+// Commits what beginWrite started. A commit that fails (a full disk, a reader
+// that keeps its lock past the busy timeout) rolls the transaction back and
+// throws EDatabaseError with the database's reason and the file.
+void commitWrite(const QSqlDatabase &db);
+
+// Whether a failure is the database's storage failing (a full disk, an I/O
+// error, a file it cannot open or write) rather than the statement's data.
+bool isStorageFailure(const QSqlDatabase &db, const QSqlError &error);
+
+// The database a session works on, for messages: the file, or the server
+// database's name.
+QString databaseShownAs(const QSqlDatabase &db);
+
 // Commits, or rolls back and rethrows: for a body that must load all or nothing.
 template <typename F>
 void inTransaction(const QSqlDatabase &db, F &&body)
 {
-    QSqlDatabase d = db;
-    if (!d.transaction())
-        run(db, QStringLiteral("BEGIN"));
+    beginWrite(db);
     try {
         body();
     } catch (...) {
-        d.rollback();
+        QSqlDatabase(db).rollback();
         throw;
     }
-    if (!d.commit())
-        run(db, QStringLiteral("COMMIT"));
+    commitWrite(db);
 }
 
 } // namespace karvo::hostdb::detail

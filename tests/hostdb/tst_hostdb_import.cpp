@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
 
 using namespace hostdbtest;
 using Files = QList<QPair<QString, QByteArray>>;
@@ -160,6 +163,30 @@ private Q_SLOTS:
         QCOMPARE(s.value(QStringLiteral("SELECT VALOR_CONTABIL_ENTRADA FROM KARVO.CONFIG_KARVO")).toInt(), 0);
     }
 
+    // The rows are committed before the planner's statistics are gathered: a
+    // failure of the statistics leaves them loaded and is told as such.
+    // (The server gathers its own statistics: the import reports none.)
+    void statisticsFailureKeepsTheRows()
+    {
+        const QString db = createDb(m_dir, QStringLiteral("stats.sqlite"));
+        const QString folder = writeFolder({{QStringLiteral("KARVO_FIS.EMPRESA.csv"), kCompanies}});
+        Session s(db, QStringLiteral("stats"));
+        if (!servertest::onServer()) {
+            sqlite3 *handle = *static_cast<sqlite3 *const *>(s.db().driver()->handle().constData());
+            sqlite3_set_authorizer(
+                handle,
+                [](void *, int action, const char *, const char *, const char *, const char *) {
+                    return action == SQLITE_ANALYZE ? SQLITE_DENY : SQLITE_OK;
+                },
+                nullptr);
+        }
+        const auto summary = karvo::hostdb::importCsvDirectory(s.db(), folder);
+        QCOMPARE(summary.rows, qint64(2));
+        QCOMPARE(summary.statisticsError.isEmpty(), servertest::onServer());
+        QCOMPARE(Session(db, QStringLiteral("after")).value(QStringLiteral("SELECT COUNT(*) FROM KARVO_FIS.EMPRESA")).toInt(),
+                 2);
+    }
+
     void badInputLoadsNothing_data()
     {
         QTest::addColumn<Files>("files");
@@ -207,6 +234,10 @@ private Q_SLOTS:
                                                    << "SEQUENCIAL_NOTA";
         QTest::newRow("NUL in a text") << Files{{nat, QByteArray("CODIGO_NATUREZA_OPERACAO,NOME\n5102,VEN\0DA\n", 42)}}
                                        << nat << 2 << "NOME";
+        QTest::newRow("bare carriage return in an unquoted field")
+            << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\r\n5102,VEN\rDA\r\n"}} << nat << 2 << "NOME";
+        QTest::newRow("bare carriage return after a closing quote")
+            << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n5102,\"VENDA\"\r5103,OUTRA\n"}} << nat << 2 << "NOME";
         QTest::newRow("missing required value") << Files{{nat, "CODIGO_NATUREZA_OPERACAO,NOME\n5102,\n"}} << nat << 2 << "";
     }
 

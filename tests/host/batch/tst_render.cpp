@@ -227,7 +227,10 @@ private Q_SLOTS:
                                  "--set", "Edit_Livro_Inicial=1", "--pdf", pdf, "--rows", rows,
                                  "--rows-dir", rowsDir});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY2(r.err.contains(QStringLiteral("\rpágina 1")), qPrintable(r.err));
+        // Not a terminal: no page-by-page progress, one line at the end.
+        QVERIFY2(!r.err.contains(u'\r') && r.err.count(QStringLiteral("página")) == 1
+                     && r.err.contains(QStringLiteral("páginas: ")),
+                 qPrintable(r.err));
         QVERIFY(QFile::exists(rows));
 
         // --rows-dir: one file per query open once the report is produced; the
@@ -318,21 +321,32 @@ private Q_SLOTS:
     void lockedDatabase_data()
     {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("writing"); // the other process writes (others may read) or holds it all
         QTest::newRow("render") << QStringList{"render", "Ex_F_Rel_Detalhamento_Entrada_UF", "--db", m_db,
-                                               "--pdf", path("locked.pdf")};
-        QTest::newRow("sql") << QStringList{"sql", "--db", m_db, "SELECT COUNT(*) FROM KARVO_FIS.EMPRESA"};
-        QTest::newRow("import") << QStringList{"import", "--db", m_db, m_dir.path()};
+                                               "--pdf", path("locked.pdf")} << false;
+        QTest::newRow("sql") << QStringList{"sql", "--db", m_db, "SELECT COUNT(*) FROM KARVO_FIS.EMPRESA"} << false;
+        QTest::newRow("import") << QStringList{"import", "--db", m_db, m_dir.path()} << false;
+        // The import waits for the write lock at its start, not at a line.
+        QDir().mkpath(path(QStringLiteral("natures")));
+        QFile natures(path(QStringLiteral("natures/KARVO_MAT.NATUREZA_OPERACAO.csv")));
+        QVERIFY(natures.open(QIODevice::WriteOnly));
+        natures.write("CODIGO_NATUREZA_OPERACAO,NOME\n9901,NATUREZA\n");
+        natures.close();
+        QTest::newRow("import while another process writes")
+            << QStringList{"import", "--db", m_db, path("natures")} << true;
     }
 
     void lockedDatabase()
     {
         QFETCH(QStringList, args);
+        QFETCH(bool, writing);
         {
             QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
             lock.setDatabaseName(m_db);
             QVERIFY(lock.open());
             QSqlQuery q(lock);
-            QVERIFY2(q.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(q.lastError().text()));
+            QVERIFY2(q.exec(writing ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN EXCLUSIVE")),
+                     qPrintable(q.lastError().text()));
             const Result r = host(args);
             QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
             q = QSqlQuery();
@@ -340,6 +354,7 @@ private Q_SLOTS:
             QVERIFY2(r.exitCode != 0 && r.exitCode != -1, qPrintable(r.err));
             QVERIFY2(r.err.contains(QStringLiteral("ORA-00054: resource busy")), qPrintable(r.err));
             QVERIFY2(!r.err.contains(QStringLiteral("not a host database")), qPrintable(r.err));
+            QVERIFY2(!r.err.contains(QStringLiteral("line ")), qPrintable(r.err));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("lock"));
         QVERIFY(!QFile::exists(path(QStringLiteral("locked.pdf"))));
