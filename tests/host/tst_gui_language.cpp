@@ -119,11 +119,14 @@ private Q_SLOTS:
         host.setProcessEnvironment(env);
         host.start(QStringLiteral(KARVO_HOST_PATH), args);
         QVERIFY(host.waitForFinished(60000));
-        const QStringList lines = (QString::fromUtf8(host.readAllStandardOutput())
-                                   + QString::fromUtf8(host.readAllStandardError()))
-                                      .split(u'\n');
+        QStringList lines = (QString::fromUtf8(host.readAllStandardOutput())
+                             + QString::fromUtf8(host.readAllStandardError()))
+                                .split(u'\n');
+        // Qt's help aligns its columns by the longest option: only the words are compared.
+        for (QString &line : lines)
+            line = line.simplified();
         for (const QString &line : expected)
-            QVERIFY2(lines.contains(line), qPrintable(lines.join(u'\n')));
+            QVERIFY2(lines.contains(line.simplified()), qPrintable(lines.join(u'\n')));
     }
 
 private:

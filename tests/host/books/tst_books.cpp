@@ -295,7 +295,7 @@ private slots:
         // The demo's note in two states (company 3, July 2025).
         QTest::newRow("one of two fails")
             << QStringList{"--companies", "3", "--reports", "entradas-uf,saidas-uf", "--from", "2025-07-01", "--to", "2025-07-31"}
-            << QStringList{"entradas-uf"} << QStringList{"saidas-uf"} << "ORA-01427";
+            << QStringList{"entradas-uf"} << QStringList{"saidas-uf"} << "nota 5198, série 1, empresa 3";
         QTest::newRow("every one fails")
             << QStringList{"--companies", "3", "--reports", "entradas-uf,saidas-uf", "--from", "2025-07-01", "--to", "2025-07-31",
                            "--lib", "/nonexistent/libkarvo_reports.so"}
