@@ -78,9 +78,7 @@ int cmdBooks(int argc, char **argv)
     }
     p.addPositionalArgument(QStringLiteral("status|verify"), QString());
 
-    QStringList args{QString::fromLocal8Bit(argv[0])};
-    for (int i = 2; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    const QStringList args = commandArguments(argc, argv);
     if (!p.parse(args))
         return fail(p.errorText());
     if (p.isSet(help)) {

@@ -30,6 +30,15 @@
 
 namespace karvo::hostapp {
 
+// The subcommand's own arguments, behind the program name.
+QStringList commandArguments(int argc, char **argv)
+{
+    QStringList args{QString::fromLocal8Bit(argv[0])};
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
 namespace {
 
 QTextStream &out()
@@ -99,15 +108,6 @@ QString forTerminal(const QString &text)
         }
     }
     return shown;
-}
-
-// The subcommand's own arguments, behind the program name.
-QStringList commandArguments(int argc, char **argv)
-{
-    QStringList args{QString::fromLocal8Bit(argv[0])};
-    for (int i = 2; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    return args;
 }
 
 // Parses; returns -1 to go on, or the exit code when the command must stop.

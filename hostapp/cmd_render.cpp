@@ -136,9 +136,7 @@ int cmdRender(int argc, char **argv)
     }
     p.addPositionalArgument(QStringLiteral("EXPORT_NAME"), hostText("p.ex. Ex_F_Rel_Detalhamento_Entrada_UF"));
 
-    QStringList args{QString::fromLocal8Bit(argv[0])};
-    for (int i = 2; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    const QStringList args = commandArguments(argc, argv);
     if (!p.parse(args))
         return fail(p.errorText());
     if (p.isSet(help)) {

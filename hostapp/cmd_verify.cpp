@@ -53,9 +53,7 @@ int cmdVerifySignature(int argc, char **argv)
                                    QStringLiteral("CAFILE"));
     p.addOption(trust);
     p.addPositionalArgument(QStringLiteral("FILE"), hostText("O PDF assinado."));
-    QStringList args{QString::fromLocal8Bit(argv[0])};
-    for (int i = 2; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    const QStringList args = commandArguments(argc, argv);
     if (!p.parse(args))
         return fail(p.errorText());
     if (p.isSet(help)) {

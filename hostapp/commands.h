@@ -3,7 +3,12 @@
 // is the subcommand's name), creates the application object it needs and
 // returns the process exit code.
 
+#include <QStringList>
+
 namespace karvo::hostapp {
+
+// A subcommand's own arguments behind the program name, as QCommandLineParser takes them.
+QStringList commandArguments(int argc, char **argv);
 
 int cmdInitDb(int argc, char **argv);
 int cmdSql(int argc, char **argv);
