@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "hosttexts.h"
 #include "namedoptions.h"
+#include "signoptions.h"
 
 #include "books/booksrun.h"
 #include "books/renderjobs.h"
@@ -24,9 +25,10 @@ namespace {
 const char *const kUsage =
     "books --db DB --from D --to D --out DIR [--companies N,N...|all] [--reports LIST|all] [--layout WORD] "
     "[--tax icms,ipi] [--divergences] [--categories LIST] [--nature N] [--cfops LIST] [--state UF] [--first-sheet N] "
-    "[--book N] [--terms] [--pdfa] [--xlsx] [--rows] [--jobs N] [--language N] [--lib PATH]\n"
+    "[--book N] [--terms] [--pdfa] [--sign SOURCE [--sign-module PATH] [--sign-pin-file FILE]] [--xlsx] [--rows] [--jobs N] "
+    "[--language N] [--lib PATH]\n"
     "books status --db DB\n"
-    "books verify DIR --db DB [--jobs N] [--lib PATH]";
+    "books verify DIR --db DB [--sign SOURCE [--sign-module PATH] [--sign-pin-file FILE]] [--jobs N] [--lib PATH]";
 
 int fail(const QString &message)
 {
@@ -67,7 +69,10 @@ int cmdBooks(int argc, char **argv)
     const QCommandLineOption lib(QStringLiteral("lib"),
                                  hostText("A biblioteca de relatórios (padrão: libkarvo_reports.so ao lado do karvo-host)."),
                                  QStringLiteral("PATH"));
-    p.addOptions({db, out, reports, taxes, terms, pdfa, xlsx, rows, jobs, language, lib});
+    const SignOptions signing;
+    p.addOptions({db, out, reports, taxes, terms, pdfa});
+    signing.addTo(p);
+    p.addOptions({xlsx, rows, jobs, language, lib});
     // The named options of the windows, except --tax (a list here).
     QList<QCommandLineOption> named;
     for (const auto &[name, valueName] : allNamedOptions()) {
@@ -95,11 +100,16 @@ int cmdBooks(int argc, char **argv)
             return fail(QStringLiteral("--jobs N (N >= 1)"));
     }
 
+    QString signError;
+    const std::optional<sign::SignerSource> signer = signing.read(p, signError);
+    if (!signer)
+        return fail(signError);
+
     const QStringList positional = p.positionalArguments();
     if (positional.value(0) == u"status" && positional.size() == 1)
         return books::listBooks(p.value(db));
     if (positional.value(0) == u"verify" && positional.size() == 2)
-        return books::verifyBooks(positional[1], p.value(db), p.value(lib), parallel);
+        return books::verifyBooks(positional[1], p.value(db), p.value(lib), parallel, *signer);
     if (!positional.isEmpty())
         return fail(hostText("uso: %1").arg(QString::fromLatin1(kUsage)));
 
@@ -132,6 +142,7 @@ int cmdBooks(int argc, char **argv)
     o.pdfa = p.isSet(pdfa);
     o.xlsx = p.isSet(xlsx);
     o.rows = p.isSet(rows);
+    o.sign = *signer;
     o.jobs = parallel;
     o.language = hostLanguageNow.language();
     if (p.isSet(language)) {

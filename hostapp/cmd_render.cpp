@@ -8,6 +8,7 @@
 #include "hostsession_loader.h"
 #include "hosttexts.h"
 #include "namedoptions.h"
+#include "signoptions.h"
 
 #include "karvo_reports.h"
 #include "platform/app/exception.h"
@@ -104,16 +105,7 @@ int cmdRender(int argc, char **argv)
     const QCommandLineOption terms(QStringLiteral("terms"),
                                    hostText("Põe os termos de abertura e de encerramento do livro em volta das suas folhas."));
     const QCommandLineOption pdfa(QStringLiteral("pdfa"), hostText("Grava o PDF como PDF/A-1b."));
-    const QCommandLineOption sign(QStringLiteral("sign"),
-                                  hostText("Assina o PDF com o certificado de um arquivo PKCS#12 ou de um URI PKCS#11 "
-                                           "(pkcs11:token=...;object=...). A senha ou o PIN vem de KARVO_SIGN_PIN ou "
-                                           "de --sign-pin-file, nunca da linha de comando."),
-                                  QStringLiteral("SOURCE"));
-    const QCommandLineOption signModule(QStringLiteral("sign-module"),
-                                        hostText("O módulo PKCS#11 do token (padrão: a configuração do p11-kit)."),
-                                        QStringLiteral("PATH"));
-    const QCommandLineOption signPinFile(QStringLiteral("sign-pin-file"),
-                                         hostText("O arquivo com a senha ou o PIN do certificado."), QStringLiteral("FILE"));
+    const SignOptions signing;
     const QCommandLineOption company(QStringLiteral("company"), hostText("A empresa atual (padrão 1)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption language(QStringLiteral("language"),
@@ -125,8 +117,9 @@ int cmdRender(int argc, char **argv)
     const QCommandLineOption offscreen(QStringLiteral("offscreen"), hostText("Nunca usa uma tela."));
     const QCommandLineOption describe(QStringLiteral("describe"),
                                       hostText("Lista os controles da janela (nome, tipo, legenda, padrão, opção nomeada) e sai."));
-    p.addOptions({db, pdf, set, rows, rowsDir, xlsx, terms, pdfa, sign, signModule, signPinFile, company, language, lib,
-                  offscreen, describe});
+    p.addOptions({db, pdf, set, rows, rowsDir, xlsx, terms, pdfa});
+    signing.addTo(p);
+    p.addOptions({company, language, lib, offscreen, describe});
     // The named options of the report windows (namedoptions.h), each filling
     // its control as --set does.
     QList<QCommandLineOption> named;
@@ -156,8 +149,10 @@ int cmdRender(int argc, char **argv)
     const ReportOptions *report = reportOptions(p.positionalArguments().first());
     if (!namedGiven.isEmpty() && !report)
         return fail(hostText("%1 não tem opções nomeadas; use --set").arg(p.positionalArguments().first()));
-    if (!p.isSet(sign) && (p.isSet(signModule) || p.isSet(signPinFile)))
-        return fail(hostText("--sign-module e --sign-pin-file só valem com --sign"));
+    QString signError;
+    const std::optional<sign::SignerSource> signer = signing.read(p, signError);
+    if (!signer)
+        return fail(signError);
 
     LoaderOptions options;
     options.databasePath = p.value(db);
@@ -190,12 +185,12 @@ int cmdRender(int argc, char **argv)
         outputs << "terms=1";
     if (p.isSet(pdfa))
         outputs << "pdfa=1";
-    if (p.isSet(sign))
-        outputs << "sign=" + p.value(sign).toUtf8();
-    if (p.isSet(signModule))
-        outputs << "sign-module=" + p.value(signModule).toUtf8();
-    if (p.isSet(signPinFile))
-        outputs << "sign-pin-file=" + p.value(signPinFile).toUtf8();
+    if (signer->isSet())
+        outputs << "sign=" + signer->source.toUtf8();
+    if (!signer->module.isEmpty())
+        outputs << "sign-module=" + signer->module.toUtf8();
+    if (!signer->pinFile.isEmpty())
+        outputs << "sign-pin-file=" + signer->pinFile.toUtf8();
     QList<const char *> outputPointers;
     for (const QByteArray &o : outputs)
         outputPointers << o.constData();

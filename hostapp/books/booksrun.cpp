@@ -10,6 +10,7 @@
 #include "platform/app/formats.h"
 #include "platform/app/language.h"
 #include "platform/db/engine/pgconnection.h"
+#include "platform/sign/pdfsignature.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -84,10 +85,63 @@ QString relativeFile(const Planned &p, const QString &suffix)
     return QString::number(p.company) + u'/' + p.stem + suffix;
 }
 
+// The signing options of a render. The PIN is never among them: the process
+// inherits KARVO_SIGN_PIN, or reads the same PIN file.
+QStringList signArguments(const sign::SignerSource &sign)
+{
+    if (!sign.isSet())
+        return {};
+    const auto absolute = [](const QString &path) { return QFileInfo(path).absoluteFilePath(); };
+    QStringList args{QStringLiteral("--sign"), sign.isToken() ? sign.source : absolute(sign.source)};
+    if (!sign.module.isEmpty())
+        args << QStringLiteral("--sign-module") << absolute(sign.module);
+    if (!sign.pinFile.isEmpty())
+        args << QStringLiteral("--sign-pin-file") << absolute(sign.pinFile);
+    return args;
+}
+
+// Opens the credential once before anything is staged, so that a wrong
+// password or PIN stops the run with nothing written. Throws karvo::Exception.
+sign::SignerIdentity signerOf(const sign::SignerSource &source)
+{
+    return sign::Signer::open(source)->identity();
+}
+
+// The one signature render appended to a PDF, when it is whole; none otherwise.
+std::optional<sign::SignatureCheck> soleSignature(const QByteArray &pdf)
+{
+    const QList<sign::SignatureCheck> checks = sign::checkPdfSignatures(pdf);
+    if (checks.size() != 1 || !checks.first().intact || !checks.first().coversWholeFile)
+        return std::nullopt;
+    return checks.first();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Two signed files that are the same document signed by the same holder at the
+// same time: equal but for the signatures themselves (an RSA key signs the same
+// bytes the same way; an EC key does not).
+bool sameSignedDocument(const QByteArray &a, const QByteArray &b)
+{
+    const std::optional<sign::SignatureCheck> sa = soleSignature(a), sb = soleSignature(b);
+    return sa && sb && a.size() == b.size() && sa->contentsAt == sb->contentsAt && sa->contentsEnd == sb->contentsEnd
+           && a.left(sa->contentsAt) == b.left(sb->contentsAt) && a.mid(sa->contentsEnd) == b.mid(sb->contentsEnd);
+}
+
+ManifestSignature recordOf(const sign::SignerIdentity &id)
+{
+    return {id.name, id.documentKind, id.document};
+}
+
 // karvo-host's arguments for one render: the outputs, then the named options.
 QStringList renderArguments(const QString &exportName, const QString &database, const QString &libraryPath,
-                            qint64 company, int language, bool terms, bool pdfa, const QString &pdf,
-                            const QString &csv, const QString &rowsDir, const QString &xlsx, const QStringList &named)
+                            qint64 company, int language, bool terms, bool pdfa, const sign::SignerSource &sign,
+                            const QString &pdf, const QString &csv, const QString &rowsDir, const QString &xlsx,
+                            const QStringList &named)
 {
     QStringList args{QStringLiteral("render"), exportName, QStringLiteral("--db"), database, QStringLiteral("--company"),
                      QString::number(company), QStringLiteral("--language"), QString::number(language),
@@ -99,6 +153,7 @@ QStringList renderArguments(const QString &exportName, const QString &database, 
         args << QStringLiteral("--terms");
     if (pdfa)
         args << QStringLiteral("--pdfa");
+    args << signArguments(sign);
     if (!libraryPath.isEmpty())
         args << QStringLiteral("--lib") << libraryPath;
     return args + named;
@@ -176,6 +231,9 @@ int runBooks(const RunOptions &o)
     QString stageRoot;
     try {
         const QList<const ReportOptions *> reports = chosenReports(o.reports);
+        std::optional<sign::SignerIdentity> signer;
+        if (o.sign.isSet())
+            signer = signerOf(o.sign);
         BookLedger ledger(o.database);
         QStringList companies;
         if (o.companies.isEmpty() || o.companies.trimmed() == u"all")
@@ -257,7 +315,7 @@ int runBooks(const RunOptions &o)
         for (const Planned &p : plan)
             jobs.append({QString::number(p.company) + u' ' + p.stem,
                          renderArguments(p.report->exportName, o.database, o.libraryPath, p.company, o.language, p.terms,
-                                         o.pdfa, p.stagePdf, p.stageCsv, p.stageRows, p.stageXlsx, p.arguments)});
+                                         o.pdfa, o.sign, p.stagePdf, p.stageCsv, p.stageRows, p.stageXlsx, p.arguments)});
         const double seconds = runRenderJobs(jobs, o.jobs, renderEnvironment(*epoch), isatty(fileno(stderr)));
 
         Manifest manifest;
@@ -274,6 +332,18 @@ int runBooks(const RunOptions &o)
                 manifest.failures.append({p.company, p.report->name, p.tax, jobs[i].message});
                 continue;
             }
+            std::optional<sign::SignatureCheck> signature;
+            if (signer) {
+                QFile staged(p.stagePdf);
+                if (staged.open(QIODevice::ReadOnly))
+                    signature = soleSignature(staged.readAll());
+                if (!signature) {
+                    manifest.failures.append({p.company, p.report->name, p.tax,
+                                              sessionText("o PDF não saiu assinado", "el PDF no salió firmado",
+                                                          "the PDF did not come out signed")});
+                    continue;
+                }
+            }
             ManifestFile f;
             f.file = relativeFile(p, QStringLiteral(".pdf"));
             f.company = p.company;
@@ -286,6 +356,8 @@ int runBooks(const RunOptions &o)
             f.pages = pdfPageCount(p.stagePdf);
             f.terms = p.terms;
             f.pdfa = o.pdfa;
+            if (signature)
+                f.signature = recordOf(signature->identity);
             f.arguments = p.arguments;
             f.queries = digestRowsFolder(p.stageRows);
             f.totalColumn = QStringLiteral("VALOR_TOTAL");
@@ -369,11 +441,22 @@ int listBooks(const QString &database)
     }
 }
 
-int verifyBooks(const QString &dir, const QString &database, const QString &libraryPath, int parallel)
+int verifyBooks(const QString &dir, const QString &database, const QString &libraryPath, int parallel,
+                const sign::SignerSource &sign)
 {
     try {
         const QDir folder(dir);
         const Manifest manifest = Manifest::read(folder.filePath(QStringLiteral("MANIFEST.json")));
+        // A signed book is made again signed: its closing term names the signer.
+        const bool anySigned = std::any_of(manifest.files.cbegin(), manifest.files.cend(),
+                                           [](const ManifestFile &f) { return f.signature.has_value(); });
+        if (anySigned && !sign.isSet())
+            return failRun(sessionText("os livros deste manifesto são assinados: dê --sign para fazê-los de novo",
+                                       "los libros de este manifiesto están firmados: dé --sign para hacerlos de nuevo",
+                                       "the books of this manifest are signed: give --sign to make them again"));
+        std::optional<sign::SignerIdentity> signer;
+        if (anySigned)
+            signer = signerOf(sign);
         QTemporaryDir stage;
         if (!stage.isValid())
             throw Exception(ErrorKind::ReportOutput, sessionText("Não foi possível criar uma pasta temporária.",
@@ -394,9 +477,13 @@ int verifyBooks(const QString &dir, const QString &database, const QString &libr
                 verdicts[i] = QStringLiteral("altered");
                 continue;
             }
+            if (f.signature && !soleSignature(readFile(path))) {
+                verdicts[i] = QStringLiteral("altered: signature");
+                continue;
+            }
             const QString base = QDir(stage.path()).filePath(QString::number(i));
             jobs.append({f.file, renderArguments(f.exportName, database, libraryPath, f.company, manifest.language, f.terms,
-                                                 f.pdfa, base + QStringLiteral(".pdf"), base + QStringLiteral(".csv"),
+                                                 f.pdfa, f.signature ? sign : sign::SignerSource(), base + QStringLiteral(".pdf"), base + QStringLiteral(".csv"),
                                                  base + QStringLiteral(".rows"), QString(), f.arguments)});
             jobFile << i;
         }
@@ -409,13 +496,16 @@ int verifyBooks(const QString &dir, const QString &database, const QString &libr
                 verdicts[i] = QStringLiteral("failed: ") + jobs[j].message;
                 continue;
             }
-            if (sha256OfFile(base + QStringLiteral(".pdf")) == f.sha256) {
+            if (sha256OfFile(base + QStringLiteral(".pdf")) == f.sha256
+                || (f.signature && sameSignedDocument(readFile(folder.filePath(f.file)), readFile(base + QStringLiteral(".pdf"))))) {
                 verdicts[i] = QStringLiteral("same");
                 continue;
             }
             // Which queries' rows changed since the file was made.
             const QList<QueryDigest> now = digestRowsFolder(base + QStringLiteral(".rows"));
             QStringList changed;
+            if (f.signature && signer && recordOf(*signer) != *f.signature)
+                changed << QStringLiteral("signer");
             for (const QueryDigest &before : f.queries) {
                 auto it = std::find_if(now.cbegin(), now.cend(), [&](const QueryDigest &d) { return d.query == before.query; });
                 if (it == now.cend() || it->sha256 != before.sha256)

@@ -4,6 +4,8 @@
 // lists the books; `books verify` makes a manifest's files again and says
 // which still hold the same data.
 
+#include "platform/sign/signer.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,7 @@ struct RunOptions {
     std::optional<qint64> firstSheet, book;   // overrides of the numbering
     QList<std::pair<QString, QString>> passOn; // divergences, categories, nature, cfops, state
     bool terms = false, pdfa = false, xlsx = false, rows = false;
+    sign::SignerSource sign;          // every PDF signed with it when set
     int jobs = 1;
     int language = 1;
 };
@@ -35,6 +38,9 @@ int runBooks(const RunOptions &options);
 
 int listBooks(const QString &database);
 
-int verifyBooks(const QString &dir, const QString &database, const QString &libraryPath, int jobs);
+// A run's signed files are made again signed by `sign` (the same credential,
+// or another that names the same holder); without it, they cannot be.
+int verifyBooks(const QString &dir, const QString &database, const QString &libraryPath, int jobs,
+                const sign::SignerSource &sign);
 
 } // namespace karvo::hostapp::books

@@ -56,7 +56,10 @@ QJsonObject Manifest::toJson() const
             {"queries", queryArray},
             {"total", f.totalColumn.isEmpty() ? QJsonValue()
                                               : QJsonValue(QJsonObject{{"column", f.totalColumn}, {"value", f.total}})},
-            {"signature", QJsonValue()},
+            {"signature", f.signature ? QJsonValue(QJsonObject{{"signer", f.signature->signer},
+                                                               {"documentKind", f.signature->documentKind},
+                                                               {"document", f.signature->document}})
+                                      : QJsonValue()},
         });
     }
     QJsonArray failureArray;
@@ -106,6 +109,11 @@ Manifest Manifest::fromJson(const QJsonObject &json)
         const QJsonObject total = o.value("total").toObject();
         f.totalColumn = total.value("column").toString();
         f.total = total.value("value").toString();
+        if (const QJsonValue signature = o.value("signature"); signature.isObject()) {
+            const QJsonObject so = signature.toObject();
+            f.signature = ManifestSignature{so.value("signer").toString(), so.value("documentKind").toString(),
+                                            so.value("document").toString()};
+        }
         m.files << f;
     }
     for (const QJsonValue &v : json.value("failures").toArray()) {

@@ -19,7 +19,8 @@
 //     "sha256": "...",
 //     "queries": [{"query": "Q_Geral", "rows": 12, "sha256": "..."}, ...],   // the rows as --rows-dir writes them
 //     "total": {"column": "VALOR_TOTAL", "value": "12345.67"},             // of the rows the layout prints
-//     "signature": null                                                      // a place for the file's signature
+//     "signature": null | {"signer": "FULANO DE TAL", "documentKind": "CPF", "document": "123.456.789-09"}
+//                                       // who signed the file (render --sign), from its certificate
 //   }],
 //   "failures": [{"company": 3, "report": "saidas-uf", "tax": "", "message": "..."}]
 // }
@@ -41,6 +42,12 @@ struct QueryDigest {
     bool operator==(const QueryDigest &) const = default;
 };
 
+// Who signed a file, as its certificate names the holder.
+struct ManifestSignature {
+    QString signer, documentKind, document;
+    bool operator==(const ManifestSignature &) const = default;
+};
+
 struct ManifestFile {
     QString file;
     qint64 company = 0;
@@ -53,6 +60,7 @@ struct ManifestFile {
     QString sha256;
     QList<QueryDigest> queries;
     QString totalColumn, total;
+    std::optional<ManifestSignature> signature;   // none: an unsigned file
 };
 
 struct ManifestFailure {

@@ -278,6 +278,8 @@ void checkOne(const QByteArray &pdf, qsizetype rangeAt, X509_STORE *store, Signa
         return;
     }
     check.coversWholeFile = r[2] + r[3] == pdf.size();
+    check.contentsAt = r[1];
+    check.contentsEnd = r[2];
 
     const QByteArray der = QByteArray::fromHex(pdf.mid(r[1] + 1, r[2] - r[1] - 2));
     const QByteArray signedBytes = pdf.left(r[1]) + pdf.mid(r[2], r[3]);

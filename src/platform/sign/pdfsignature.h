@@ -55,6 +55,8 @@ struct SignatureCheck {
     QDateTime time;           // /M; invalid when it has none
     QString subFilter;        // e.g. "ETSI.CAdES.detached"
     bool coversWholeFile = false;   // /ByteRange: all of the file but /Contents
+    qint64 contentsAt = -1;         // where /Contents' hexadecimal string starts ('<')
+    qint64 contentsEnd = -1;        // and the offset after its '>': the bytes the signature leaves out
     bool intact = false;            // the CMS signature verifies over the byte range
     QString problem;                // why it is not intact, when it is not
     bool trustChecked = false;      // a trust file was given

@@ -5,6 +5,7 @@
 // of change.
 
 #include "common/servertest.h"
+#include "common/signingfixture.h"
 #include "hostdb/hostdb.h"
 #include "platform/db/engine/oracleengine.h"
 
@@ -39,7 +40,20 @@ class TestBooks : public QObject {
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    QProcessEnvironment environment(const QString &epoch) const
+    std::unique_ptr<signingfixture::Credentials> m_credentials;
+    // Throw-away signing credentials, made on first use.
+    bool credentialsMade(QString &error)
+    {
+        if (m_credentials)
+            return true;
+        auto made = std::make_unique<signingfixture::Credentials>();
+        if (!made->make(error))
+            return false;
+        m_credentials = std::move(made);
+        return true;
+    }
+
+    QProcessEnvironment environment(const QString &epoch, const QString &pin = QString()) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
@@ -50,13 +64,16 @@ class TestBooks : public QObject {
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("KARVO_CONFIG"), QStringLiteral("/nonexistent/karvo-reports.conf"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.remove(QStringLiteral("KARVO_SIGN_PIN"));
+        if (!pin.isEmpty())
+            env.insert(QStringLiteral("KARVO_SIGN_PIN"), pin);
         return env;
     }
 
-    Result host(const QStringList &args, const QString &epoch = QString())
+    Result host(const QStringList &args, const QString &epoch = QString(), const QString &pin = QString())
     {
         QProcess p;
-        p.setProcessEnvironment(environment(epoch));
+        p.setProcessEnvironment(environment(epoch, pin));
         p.setWorkingDirectory(m_dir.path());
         p.start(QStringLiteral(KARVO_HOST_PATH), args);
         if (!p.waitForFinished(600000)) {
@@ -412,6 +429,69 @@ private slots:
         const QStringList got = r.out.split(u'\n');
         for (const QString &line : lines)
             QVERIFY2(got.contains(line), qPrintable(line + "\n" + r.out + r.err));
+    }
+
+    // Signed books: every PDF of the run signed, the manifest naming the
+    // signer; verify makes them again signed and finds them the same, with an
+    // RSA key (the same bytes) and with an EC key (the same document, another
+    // signature); without --sign it refuses.
+    void signedBooks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("RSA") << "rsa";
+        QTest::newRow("EC") << "ec";
+    }
+
+    void signedBooks()
+    {
+        QFETCH(QString, kind);
+        QString error;
+        QVERIFY2(credentialsMade(error), qPrintable(error));
+        const signingfixture::Credentials &c = *m_credentials;
+        const QString pin = QString::fromLatin1(signingfixture::Credentials::kP12Password);
+        const QString out = path(QStringLiteral("signed-") + kind);
+        const QStringList common{"books", "--db", m_db, "--out", out, "--from", "2025-01-01", "--to", "2025-01-31",
+                                 "--companies", "1", "--reports", "entradas-uf,apuracao-entradas", "--terms", "--pdfa",
+                                 "--jobs", "2", "--sign", c.p12(kind)};
+        const Result run = host(common, kEpoch, pin);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err + run.out));
+        const QJsonObject m = manifest(out);
+        for (const QString &file : {QStringLiteral("1/entradas-uf.pdf"), QStringLiteral("1/apuracao-entradas-icms.pdf")}) {
+            const QJsonObject signature = fileOf(m, file).value("signature").toObject();
+            QCOMPARE(signature.value("signer").toString(), QString::fromLatin1(signingfixture::Credentials::kSignerName));
+            QCOMPARE(signature.value("documentKind").toString(), QStringLiteral("CPF"));
+            QCOMPARE(signature.value("document").toString(), QStringLiteral("123.456.789-09"));
+            const signingfixture::ToolRun sig = c.pdfsig(QDir(out).filePath(file));
+            QVERIFY2(signingfixture::missingFromValidSignature(sig.out).isEmpty(), qPrintable(file + "\n" + sig.out));
+        }
+
+        const Result same = host({"books", "verify", out, "--db", m_db, "--jobs", "2", "--sign", c.p12(kind)}, QString(), pin);
+        QVERIFY2(same.exitCode == 0, qPrintable(same.out + same.err));
+        QVERIFY2(same.out.contains("2 of 2 files the same"), qPrintable(same.out));
+
+        const Result unsignedVerify = host({"books", "verify", out, "--db", m_db});
+        QCOMPARE(unsignedVerify.exitCode, 2);
+        QVERIFY2(unsignedVerify.err.contains("--sign"), qPrintable(unsignedVerify.err));
+    }
+
+    // A wrong password stops the run before anything is staged: no file, no
+    // sheet recorded, the password in no message.
+    void signedBooksWrongPassword()
+    {
+        QString error;
+        QVERIFY2(credentialsMade(error), qPrintable(error));
+        const signingfixture::Credentials &c = *m_credentials;
+        clearBooks();
+        const QString out = path(QStringLiteral("signed-wrong"));
+        const QString wrong = QStringLiteral("not-the-password-9931");
+        const Result r = host({"books", "--db", m_db, "--out", out, "--from", "2025-01-01", "--to", "2025-01-31",
+                               "--companies", "1", "--reports", "entradas-uf", "--sign", c.p12("rsa")},
+                              kEpoch, wrong);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(!r.err.isEmpty(), "no message");
+        QVERIFY(!(r.out + r.err).contains(wrong));
+        QVERIFY(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        QCOMPARE(recorded(1, "entradas-uf"), QString());
     }
 };
 
