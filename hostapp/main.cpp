@@ -34,8 +34,8 @@ const Command kCommands[] = {
     {"books", karvo::hostapp::cmdBooks,
      "books --db PATH --from D --to D --out DIR [--companies N,N...|all] [--reports LIST|all] [--tax icms,ipi] "
      "[--layout WORD] [--divergences] [--categories LIST] [--nature N] [--cfops LIST] [--state UF] [--first-sheet N] "
-     "[--book N] [--terms] [--pdfa] [--xlsx] [--rows] [--jobs N] [--language N] [--lib PATH] "
-     "| books status --db PATH | books verify DIR --db PATH"},
+     "[--book N] [--terms] [--pdfa] [--sign SOURCE [--sign-module PATH] [--sign-pin-file FILE]] [--xlsx] [--rows] "
+     "[--jobs N] [--language N] [--lib PATH] | books status --db PATH | books verify DIR --db PATH [--sign SOURCE ...]"},
     {"verify-signature", karvo::hostapp::cmdVerifySignature, "verify-signature FILE [--trust CAFILE]"},
 };
 
