@@ -24,9 +24,13 @@ endfunction()
 # karvo_module(NAME SOURCES ... LIBS ...)
 # A static library of one module, position independent so that the shared
 # library can take it whole.
+# With KARVO_UNITY_BUILD its sources compile as a few unity files (each file's
+# names stay in its own anonymous namespace, so two files of one module must not
+# define the same file-local name).
 function(karvo_module name)
   cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KARVO_UNITY_BUILD})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${M_LIBS})
   set_property(GLOBAL APPEND PROPERTY KARVO_MODULES ${name})
@@ -34,9 +38,13 @@ endfunction()
 
 # karvo_test(NAME SOURCES ... LIBS ...)
 # One QtTest executable registered with CTest; runs offscreen.
+# A test program's own sources are drivers: they compile without optimisation
+# (two thirds of their compile time would go to code generation); the code under
+# test keeps the build's flags.
 function(karvo_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${KARVO_TEST_DRIVER_FLAGS})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME ${name} COMMAND ${name})

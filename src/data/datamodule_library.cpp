@@ -35,7 +35,7 @@ TDataModule_Library::TDataModule_Library(QObject *owner)
 
     Database1 = new karvo::Database(this);
     Database1->setObjectName(QStringLiteral("Database1"));
-    Database1->setDatabaseName(QStringLiteral("Data_Base"));
+    Database1->setDatabaseName(karvo::kDataBase);
     const karvo::DeploymentSettings settings = karvo::DeploymentSettings::load();
     Database1->setDriverName(settings.driver);
     Database1->setLoginPrompt(false);
@@ -125,19 +125,19 @@ void TDataModule_Library::Database1AfterConnect(QObject *)
         // The role password is a deployment setting; it is bound into the statement
         // text only here and never logged. Quotes are doubled so that the setting
         // cannot change what the statement does.
-        karvo::Query q(QStringLiteral("Data_Base"));
+        karvo::Query q(karvo::kDataBase);
         QString password = settings.rolePassword;
         password.replace(u'"', QStringLiteral("\"\""));
         q.setSql({QStringLiteral("SET ROLE KARVO_USER IDENTIFIED BY \"") + password + u'"'});
         q.execSql();
     }
     {
-        karvo::Query q(QStringLiteral("Data_Base"));
+        karvo::Query q(karvo::kDataBase);
         q.setSql({QStringLiteral("BEGIN KARVO.SET_NLS_PARAMETERS; END;")});
         q.execSql();
     }
     {
-        karvo::Query q(QStringLiteral("Data_Base"));
+        karvo::Query q(karvo::kDataBase);
         q.setSql({QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(:empresa); END;")});
         q.paramByName(QStringLiteral("empresa"))
             .setAsFloat(numberOr(Database1->paramValue(QStringLiteral("DEFAULT COMPANY")), 1));
@@ -147,7 +147,7 @@ void TDataModule_Library::Database1AfterConnect(QObject *)
 
 void TDataModule_Library::SetEmpresa(double codigo_empresa)
 {
-    karvo::Query q(QStringLiteral("Data_Base"));
+    karvo::Query q(karvo::kDataBase);
     q.setSql({QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(:empresa); END;")});
     q.paramByName(QStringLiteral("empresa")).setAsFloat(codigo_empresa);
     q.execSql();

@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kDataBase = QStringLiteral("Data_Base");
-
 QString upperAscii(const QString &text)
 {
     QString result = text;
@@ -27,7 +25,7 @@ QString CompanyName(double codigoEmpresa)
     if (codigoEmpresa <= 0)
         return QStringLiteral("<Todas>");
 
-    karvo::Query q(kDataBase);
+    karvo::Query q(karvo::kDataBase);
     q.setSql({QStringLiteral("select RAZAO_SOCIAL NOME from KARVO_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
     q.paramByName(QStringLiteral("empresa")).setAsFloat(codigoEmpresa);
     q.open();
@@ -37,7 +35,7 @@ QString CompanyName(double codigoEmpresa)
 std::unique_ptr<QImage> CompanyLogo()
 {
     try {
-        karvo::Query q(kDataBase);
+        karvo::Query q(karvo::kDataBase);
         q.setSql({QStringLiteral("SELECT LOGOTIPO FROM KARVO_FIS.EMPRESA"),
                   QStringLiteral(" WHERE CODIGO_EMPRESA = KARVO.PKG_KARVO.GET_EMPRESA")});
         q.open();
@@ -58,7 +56,7 @@ std::unique_ptr<QImage> CompanyLogo()
 QVariant LookupValue(const QString &table, const QString &resultColumn, const QString &keyColumn,
                      const QString &condition, const QVariant &key)
 {
-    karvo::Query q(kDataBase);
+    karvo::Query q(karvo::kDataBase);
     QStringList lines{QStringLiteral("SELECT ") + resultColumn + QStringLiteral(" FROM ") + table
                       + QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = :1")};
     if (!condition.isEmpty())
@@ -73,7 +71,7 @@ QVariant LookupValue(const QString &table, const QString &resultColumn, const QS
 
 QVariant CurrentCompany()
 {
-    karvo::Query q(kDataBase);
+    karvo::Query q(karvo::kDataBase);
     q.setSql({QStringLiteral("select KARVO.PKG_KARVO.Get_Empresa EMPRESA from dual")});
     q.open();
     return QVariant(int(q.fieldByName(QStringLiteral("EMPRESA")).asInteger()));
@@ -81,7 +79,7 @@ QVariant CurrentCompany()
 
 QDateTime ServerDateTime()
 {
-    karvo::Query q(kDataBase);
+    karvo::Query q(karvo::kDataBase);
     q.setSql({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
     q.open();
     return q.fieldByName(QStringLiteral("Data")).asDateTime();
@@ -89,7 +87,7 @@ QDateTime ServerDateTime()
 
 void ClearInList(int chave)
 {
-    karvo::Query q(kDataBase);
+    karvo::Query q(karvo::kDataBase);
     q.setSql({QStringLiteral("DELETE KARVO.CLAUSULA_IN WHERE CHAVE = :Chave")});
     q.paramByName(QStringLiteral("Chave")).setAsInteger(chave);
     q.execSql();
@@ -120,7 +118,7 @@ void AddToInList(int chave, const QVariant &value)
         throw karvo::Exception(QStringLiteral("Tipo de dado inválido!"));
     }
 
-    karvo::Query q(kDataBase);
+    karvo::Query q(karvo::kDataBase);
     q.setSql({QStringLiteral("INSERT INTO KARVO.CLAUSULA_IN ( CHAVE , "), column,
               QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
     q.paramByName(QStringLiteral("CHAVE")).setAsInteger(chave);

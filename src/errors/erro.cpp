@@ -21,7 +21,6 @@ TF_Erro *F_Erro = nullptr;
 
 namespace {
 
-const QString kDataBase = QStringLiteral("Data_Base");
 const QString kNavy = QStringLiteral("#000080");
 
 // The marker of the host's online accounting errors (exact, case-sensitive).
@@ -48,7 +47,7 @@ QString clearInconsistencies()
 
 void runBlock(const QString &text)
 {
-    karvo::Query q(kDataBase);
+    karvo::Query q(karvo::kDataBase);
     q.setSqlText(text);
     q.execSql();
 }
@@ -167,7 +166,7 @@ void TF_Erro::translateMessage(const std::exception &error)
     sMensagemTecnica = message;
     QString shown;
     {
-        karvo::Query q(kDataBase, this);
+        karvo::Query q(karvo::kDataBase, this);
         q.setSql({QStringLiteral("select karvo.pkg_erro.mensagem_erro(:1) mensagem from dual")});
         q.paramByName(QStringLiteral("1")).setAsString(message);
         q.open();

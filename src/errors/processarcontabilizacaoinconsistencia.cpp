@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString kDataBase = QStringLiteral("Data_Base");
-
 struct Column {
     const char *name;     // the grid column's design name
     const char *field;
@@ -55,7 +53,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1DBTableView1 = ui->cxGrid1DBTableView1;
     cxGrid1DBTableView1Footer = ui->cxGrid1DBTableView1Footer;
 
-    Q_Inconsistencia = new karvo::Query(kDataBase, this);
+    Q_Inconsistencia = new karvo::Query(karvo::kDataBase, this);
     Q_Inconsistencia->setObjectName(QStringLiteral("Q_Inconsistencia"));
     Q_Inconsistencia->setSqlFromFile(QStringLiteral(":/errors/q_inconsistencia.sql"));
     Q_Inconsistencia->setAfterOpen([this](karvo::Query &) { setUpColumns(); });

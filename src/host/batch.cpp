@@ -12,6 +12,7 @@
 #include "platform/app/messages.h"
 #include "platform/app/usermessage.h"
 #include "platform/db/database.h"
+#include "platform/db/query.h"
 #include "platform/forms/form.h"
 #include "platform/sign/pdfsignature.h"
 #include "reports/common/bookterms.h"
@@ -305,7 +306,7 @@ private:
 // The file of the database the library reads: a run must never write over it.
 QString hostDatabaseFile()
 {
-    Database *db = Database::byName(QStringLiteral("Data_Base"));
+    Database *db = Database::byName(karvo::kDataBase);
     if (!db)
         return QString();
     if (db->isConnected()) {

@@ -15,7 +15,7 @@ std::function<void()> g_installer;
 
 karvo::Database &dataBase()
 {
-    karvo::Database *db = karvo::Database::byName(QStringLiteral("Data_Base"));
+    karvo::Database *db = karvo::Database::byName(karvo::kDataBase);
     if (!db)
         throw Exception(ErrorKind::ProgramFault,
                         sessionText("O alias de banco de dados \"Data_Base\" não está disponível.",
@@ -40,7 +40,7 @@ void setUncaughtExceptionInstaller(std::function<void()> installer)
 
 QString TakeSessionParameters()
 {
-    karvo::Query q(QStringLiteral("Data_Base"));
+    karvo::Query q(karvo::kDataBase);
     q.setSql({QStringLiteral("select * from karvo.karvo_session where name like '*BDE*%' order by n_value")});
     q.open();
     QStringList lines;

@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString kDataBase = QStringLiteral("Data_Base");
-
 // Both columns of the grid are centred.
 class CentredColumns : public QIdentityProxyModel {
 public:
@@ -41,7 +39,7 @@ TF_ConsultaCFOPs::TF_ConsultaCFOPs(QWidget *parent)
     SpeedButton2 = ui->SpeedButton2;
     DBGrid1 = ui->DBGrid1;
 
-    Q_CFOPs = new karvo::Query(kDataBase, this);
+    Q_CFOPs = new karvo::Query(karvo::kDataBase, this);
     Q_CFOPs->setObjectName(QStringLiteral("Q_CFOPs"));
     Q_CFOPs->setSqlFromFile(QStringLiteral(":/lookup/consultacfops/q_cfops.sql"));
     Q_CFOPs->setAfterOpen([](karvo::Query &query) {

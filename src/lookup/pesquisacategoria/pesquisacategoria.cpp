@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kDataBase = QStringLiteral("Data_Base");
 const QString kDescricao = QStringLiteral("DESCRICAO");
 const QString kSequencial = QStringLiteral("SEQUENCIAL_CATEGORIA");
 const QString kChecado = QStringLiteral("CHECADO");
@@ -154,7 +153,7 @@ TF_PesquisaCategoria::TF_PesquisaCategoria(QWidget *parent)
     cxGrid1 = ui->cxGrid1;
     cxGrid1DBTableView1 = ui->cxGrid1DBTableView1;
 
-    Q_Categoria = new karvo::Query(kDataBase, this);
+    Q_Categoria = new karvo::Query(karvo::kDataBase, this);
     Q_Categoria->setObjectName(QStringLiteral("Q_Categoria"));
     Q_Categoria->setSqlFromFile(QStringLiteral(":/lookup/pesquisacategoria/q_categoria.sql"));
 

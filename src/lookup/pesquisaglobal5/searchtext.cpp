@@ -19,7 +19,7 @@ void setUpSearchGrid(QObject *owner, QTableView *grid, Query *&query, QueryModel
     grid->horizontalHeader()->setFont(titleFont);
     grid->horizontalHeader()->setSectionsClickable(true);
 
-    query = new Query(QStringLiteral("Data_Base"), owner);
+    query = new Query(karvo::kDataBase, owner);
     query->setObjectName(QStringLiteral("Query"));
     dataSource = new QueryModel(query, owner);
     dataSource->setObjectName(QStringLiteral("DataSource1"));

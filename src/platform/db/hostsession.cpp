@@ -46,7 +46,7 @@ void setProcessNames(const QVariantHash &names)
         localNames() = names;
 }
 
-QString nextConnectionName()
+QString nextHostConnectionName()
 {
     static int counter = 0;
     return QStringLiteral("karvo-host-%1").arg(++counter);
@@ -61,7 +61,7 @@ std::unique_ptr<HostSession> HostSession::open(const QString &path)
         throw EDatabaseError(ErrorKind::DatabaseConnection,
                              QStringLiteral("Unable to open database file '%1'").arg(path));
 
-    const QString name = nextConnectionName();
+    const QString name = nextHostConnectionName();
     if (server) {
         sql::openServerConnection(path, name);
     } else {

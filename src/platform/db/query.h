@@ -29,6 +29,9 @@ namespace karvo {
 class Database;
 class Query;
 
+// The name of the host's database component, which every window's queries name.
+inline const QString kDataBase = QStringLiteral("Data_Base");
+
 enum class FieldType { Unknown, String, Integer, Float, DateTime, Blob };
 
 // One named parameter of a query's statement.

@@ -28,8 +28,6 @@ TF_AliquotaCFOPEntradaSaida *F_AliquotaCFOPEntradaSaida = nullptr;
 
 namespace {
 
-const QString kDataBase = QStringLiteral("Data_Base");
-
 // The state box takes what is typed (or pasted) in upper case.
 class UpperCaseValidator : public QValidator {
 public:
@@ -43,7 +41,7 @@ public:
 
 karvo::Query *designQuery(QObject *window, const QString &name)
 {
-    auto *q = new karvo::Query(kDataBase, window);
+    auto *q = new karvo::Query(karvo::kDataBase, window);
     q->setObjectName(name);
     q->setSql(karvo::aliquotacfop::designSql(name.toLower()));
     return q;

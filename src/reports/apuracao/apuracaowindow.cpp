@@ -74,7 +74,7 @@ void TApuracaoReportWindow::setUpControls()
 
 karvo::Query *TApuracaoReportWindow::addQuery(const QString &name, const QStringList &design)
 {
-    auto *q = new karvo::Query(QStringLiteral("Data_Base"), this);
+    auto *q = new karvo::Query(karvo::kDataBase, this);
     q->setObjectName(name);
     q->setSql(design);
     m_design.insert(q, design);

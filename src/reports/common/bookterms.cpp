@@ -209,7 +209,7 @@ BookCompany companyOfRun(Form *window)
     company.cnpj = textOf(*Q_Empresa, "cgc");
     company.stateRegistration = textOf(*Q_Empresa, "inscricao_estadual");
 
-    Query lookup(QStringLiteral("Data_Base"));
+    Query lookup(karvo::kDataBase);
     lookup.setSql(designSqlIn(QStringLiteral("common"), QStringLiteral("bookterms_empresa")));
     lookup.paramByName(QStringLiteral("codigo_empresa")).setValue(company.code);
     lookup.open();

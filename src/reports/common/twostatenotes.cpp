@@ -23,7 +23,7 @@ QString orDash(const QString &text)
 
 QList<TwoStateNote> twoStateNotes(const QDate &from, const QDate &to)
 {
-    Query q(QStringLiteral("Data_Base"));
+    Query q(karvo::kDataBase);
     q.setSql(designSqlIn(QStringLiteral("common"), QStringLiteral("twostatenotes")));
     q.paramByName(QStringLiteral("DATA_INICIAL")).setAsDate(from);
     q.paramByName(QStringLiteral("DATA_FINAL")).setAsDate(to);

@@ -21,8 +21,6 @@
 
 namespace {
 
-const QString kDataBase = QStringLiteral("Data_Base");
-
 template <class T> T *control(QObject *window, const char *name)
 {
     T *w = window->findChild<T *>(QLatin1String(name));
@@ -33,7 +31,7 @@ template <class T> T *control(QObject *window, const char *name)
 
 karvo::Query *designQuery(QObject *window, const QString &name, const QString &design)
 {
-    auto *q = new karvo::Query(kDataBase, window);
+    auto *q = new karvo::Query(karvo::kDataBase, window);
     q->setObjectName(name);
     q->setSql(karvo::bystate::designSql(design));
     return q;
