@@ -9,8 +9,8 @@
 #include "hostdb/sqlutil.h"
 
 #include "platform/db/engine/oracleengine.h"
-#include "platform/db/engine/pgconnection.h"
-#include "platform/db/engine/pgdialect.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/engine/runtime/pg/pgruntime.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>

@@ -4,8 +4,8 @@
 // pgengine.cpp): the catalogue, the cached translations, the role set by SET
 // ROLE, and the few things the shared statement runner asks of the database.
 
-#include "oracleengine.h"
-#include "sqltranslator.h"
+#include "platform/db/engine/oracleengine.h"
+#include "platform/db/engine/sqltranslator.h"
 
 #include <QHash>
 #include <QSqlError>

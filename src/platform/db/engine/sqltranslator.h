@@ -43,7 +43,7 @@
 //   UPDATE ... SET), goes through k_impl_number or k_impl_date, which read text
 //   as the host session does ('5102,1', '31/01/2025'); see sqlfunctions.h.
 
-#include "sqlast.h"
+#include "platform/db/engine/frontend/sqlast.h"
 
 #include <QHash>
 #include <QList>

@@ -3,10 +3,10 @@
 // literals (pgdialect.h: numbers, TIMESTAMP '...', texts with their quotes
 // doubled), so that the server infers every type from the statement itself.
 
-#include "enginesession.h"
-#include "pgconnection.h"
-#include "pgdialect.h"
-#include "sessiontables.h"
+#include "platform/db/engine/enginesession.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/engine/runtime/pg/pgruntime.h"
+#include "platform/db/engine/runtime/sessiontables.h"
 
 #include "platform/app/exception.h"
 

@@ -1,15 +1,15 @@
-#include "oracleengine.h"
+#include "platform/db/engine/oracleengine.h"
 
-#include "enginesession.h"
+#include "platform/db/engine/enginesession.h"
 
 #include "platform/app/exception.h"
-#include "sqlfunctions.h"
-#include "rolepassword.h"
-#include "sessiontables.h"
-#include "sqlitecallback.h"
-#include "sqlparser.h"
-#include "sqltokenizer.h"
-#include "sqltranslator.h"
+#include "platform/db/engine/runtime/sqlite/sqlfunctions.h"
+#include "platform/db/rolepassword.h"
+#include "platform/db/engine/runtime/sessiontables.h"
+#include "platform/db/engine/runtime/sqlite/sqlitecallback.h"
+#include "platform/db/engine/frontend/sqlparser.h"
+#include "platform/db/engine/frontend/sqltokenizer.h"
+#include "platform/db/engine/sqltranslator.h"
 
 #include <QCryptographicHash>
 #include <QDate>

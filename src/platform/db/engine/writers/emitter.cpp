@@ -1,9 +1,9 @@
-#include "sqltranslator.h"
+#include "platform/db/engine/sqltranslator.h"
 
 #include "platform/app/exception.h"
-#include "pgdialect.h"
-#include "sqlparser.h"
-#include "sqltokenizer.h"
+#include "platform/db/engine/runtime/pg/pgruntime.h"
+#include "platform/db/engine/frontend/sqlparser.h"
+#include "platform/db/engine/frontend/sqltokenizer.h"
 
 #include <QMap>
 

@@ -1,4 +1,4 @@
-#include "pgdialect.h"
+#include "platform/db/engine/runtime/pg/pgruntime.h"
 
 #include "platform/app/exception.h"
 

@@ -8,7 +8,7 @@
 //        the model plus one position for the sign (TO_CHAR(7,'09') = ' 07'),
 //        a number too wide for the model gives '#' in every position.
 
-#include "decimal.h"
+#include "platform/db/engine/runtime/sqlite/decimal.h"
 
 #include <QByteArray>
 #include <QString>
