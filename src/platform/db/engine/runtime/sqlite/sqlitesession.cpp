@@ -1,21 +1,19 @@
-#include "platform/db/engine/oracleengine.h"
+// The engine's sessions on SQLite: per connection, the state the engine
+// keeps (catalogue, cached translations, the memo store of the running
+// statements) and what the shared runner asks of the database.
 
-#include "platform/db/engine/enginesession.h"
+#include "platform/db/engine/runtime/sqlite/sqlitesession.h"
 
 #include "platform/app/exception.h"
-#include "platform/db/engine/runtime/sqlite/sqlfunctions.h"
-#include "platform/db/rolepassword.h"
+#include "platform/db/engine/errortexts.h"
+#include "platform/db/engine/rewrites/memo.h"
 #include "platform/db/engine/runtime/sessiontables.h"
+#include "platform/db/engine/runtime/sqlite/sqlfunctions.h"
 #include "platform/db/engine/runtime/sqlite/sqlitecallback.h"
-#include "platform/db/engine/frontend/sqlparser.h"
-#include "platform/db/engine/frontend/sqltokenizer.h"
-#include "platform/db/engine/sqltranslator.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 
@@ -28,31 +26,22 @@
 #include <unordered_map>
 #include <sqlite3.h>
 
-namespace karvo::sql {
+namespace karvo::sql::sqlite {
 
 using namespace detail;
 
 namespace {
 
-constexpr int kMaxCachedStatements = 1000;
-constexpr int kMaxCallDepth = 16;
-
 [[noreturn]] void fail(const QString &text) { throw EDatabaseError(text); }
 
-[[noreturn]] void failWith(const QSqlError &error)
-{
-    QString text = error.databaseText();
-    if (text.isEmpty())
-        text = error.text();
-    fail(OracleEngine::oracleErrorText(text));
-}
+[[noreturn]] void failWith(const QSqlError &error) { fail(errorText(error)); }
 
 void execRaw(sqlite3 *h, const char *sql);
 
 QVariant bindValue(const QVariant &v);
 
 // What memoised subqueries and function calls of the statements being run
-// have evaluated (see sqltranslator.h): per run of a statement, per place in
+// have evaluated (see rewrites/memo.h): per run of a statement, per place in
 // its text, the value by the keys' values. A statement's rows may still be
 // fetched while others run, so the last few runs are kept; a run whose
 // memory was dropped evaluates again, which costs time, never a result.
@@ -156,6 +145,31 @@ struct ConnectionState : EngineSession {
             failWith(q.lastError());
         return q;
     }
+    QStringList planLines(const QSqlDatabase &db, const Translation &t, const Params &params) override
+    {
+        Translation explain = t;
+        explain.sql = QLatin1String("EXPLAIN QUERY PLAN ") + t.sql;
+        QSqlQuery q = runSql(db, explain, params);
+        // Rows (id, parent, -, detail): a tree by parent id, indented as the
+        // sqlite3 shell draws it.
+        QStringList lines;
+        QHash<int, int> depthOf;
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            const int parent = q.value(1).toInt();
+            const int depth = depthOf.value(parent, -1) + 1;
+            depthOf.insert(id, depth);
+            lines << QString(depth * 2, u' ') + QLatin1String("- ") + q.value(3).toString();
+        }
+        checkFetch(q);
+        return lines;
+    }
+    void checkFetch(const QSqlQuery &query) override
+    {
+        const QSqlError e = query.lastError();
+        if (e.isValid() && e.type() != QSqlError::NoError)
+            failWith(e);
+    }
     void beginBlock() override { execRaw(handle, "SAVEPOINT k_block"); }
     void endBlock() override { execRaw(handle, "RELEASE k_block"); }
     void undoBlock() noexcept override
@@ -235,14 +249,14 @@ void execRaw(sqlite3 *h, const char *sql)
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_OK)
-        fail(OracleEngine::oracleErrorText(QString::fromUtf8(sqlite3_errmsg(h))));
+        fail(oracleErrorText(QString::fromUtf8(sqlite3_errmsg(h))));
 }
 
 // Runs a catalogue query; false when the catalogue table does not exist.
 // A lock that another connection kept past the busy timeout.
 [[noreturn]] void failLocked()
 {
-    fail(OracleEngine::oracleErrorText(QStringLiteral("database is locked")));
+    fail(oracleErrorText(QStringLiteral("database is locked")));
 }
 
 bool isLock(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
@@ -252,7 +266,7 @@ bool isLock(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE
 // database's own check.
 [[noreturn]] void failCorrupt()
 {
-    fail(OracleEngine::oracleErrorText(QStringLiteral("database disk image is malformed")));
+    fail(oracleErrorText(QStringLiteral("database disk image is malformed")));
 }
 
 bool isCorrupt(int rc) { return (rc & 0xff) == SQLITE_CORRUPT; }
@@ -412,7 +426,7 @@ void registerMemoFunctions(sqlite3 *h, ConnectionState *s)
         sqlite3_create_function_v2(h, f.name, f.argc, SQLITE_UTF8, s, f.fn, nullptr, nullptr, nullptr);
 }
 
-ConnectionState &install(sqlite3 *h)
+ConnectionState &installOn(sqlite3 *h)
 {
     auto *s = new ConnectionState;
     s->handle = h;
@@ -451,7 +465,7 @@ ConnectionState &stateOf(const QSqlDatabase &db)
     sqlite3 *h = handleOf(db);
     ConnectionState *s = states().value(h);
     if (!s)
-        return install(h);
+        return installOn(h);
     if (schemaVersion(h) != s->schemaVersion)
         loadCatalogue(*s);
     return *s;
@@ -477,107 +491,6 @@ QVariant bindValue(const QVariant &v)
     default:
         return v;
     }
-}
-
-QSqlQuery run(const QSqlDatabase &db, EngineSession &s, const QString &text, const Params &params, int depth);
-
-const Routine &procedureOf(EngineSession &s, const QString &name)
-{
-    auto it = s.catalogue.routines.constFind(name);
-    if (it == s.catalogue.routines.constEnd())
-        fail(QStringLiteral("ORA-06550: PLS-00201: identifier '%1' must be declared").arg(name));
-    if (it->isFunction)
-        fail(QStringLiteral("ORA-06550: PLS-00221: '%1' is not a procedure or is undefined").arg(name));
-    return it.value();
-}
-
-void runBlockStatement(const QSqlDatabase &db, EngineSession &s, const QString &text, const Params &params,
-                       int depth);
-
-void callProcedure(const QSqlDatabase &db, EngineSession &s, const Routine &r, const QStringList &args,
-                   const Params &params, int depth)
-{
-    if (depth > kMaxCallDepth)
-        fail(QStringLiteral("ORA-06550: too many nested calls of '%1'").arg(r.name));
-    if (args.size() != r.params.size())
-        fail(QStringLiteral("ORA-06550: PLS-00306: wrong number or types of arguments in call to '%1'")
-                 .arg(r.name));
-    Params bound;
-    if (!args.isEmpty()) {
-        QSqlQuery q = run(db, s, QLatin1String("SELECT ") + args.join(QLatin1String(", "))
-                                     + QLatin1String(" FROM DUAL"), params, depth + 1);
-        if (!q.next())
-            OracleEngine::checkFetch(q);
-        for (int i = 0; i < args.size(); ++i)
-            bound.insert(r.params[i], q.value(i));
-    }
-    const Routine copy = r; // the catalogue may be reloaded by the body
-    for (const QString &statement : splitStatements(copy.body))
-        runBlockStatement(db, s, statement, bound, depth + 1);
-}
-
-void runBlockStatement(const QSqlDatabase &db, EngineSession &s, const QString &text, const Params &params,
-                       int depth)
-{
-    const QList<Token> tokens = tokenize(text);
-    if (tokens.size() == 2 && tokens[0].isKeyword("NULL"))
-        return;
-    static const char *const statementWords[] = {"SELECT", "WITH",   "INSERT", "UPDATE", "DELETE",
-                                                 "BEGIN",  "SET",    "COMMIT", "ROLLBACK"};
-    bool isStatement = false;
-    for (const char *w : statementWords)
-        isStatement = isStatement || tokens[0].isKeyword(w);
-    if (!isStatement && (tokens[0].kind == Tok::Ident || tokens[0].kind == Tok::QIdent)) {
-        // A procedure call: NAME[.NAME...] [ ( arguments ) ]
-        QStringList parts{tokens[0].text};
-        int i = 1;
-        while (tokens[i].isOp(".") && (tokens[i + 1].kind == Tok::Ident || tokens[i + 1].kind == Tok::QIdent)) {
-            parts << tokens[i + 1].text;
-            i += 2;
-        }
-        QStringList args;
-        if (tokens[i].isOp("(")) {
-            int depthParen = 0;
-            int start = tokens[i].end;
-            for (++i; i < tokens.size(); ++i) {
-                const Token &t = tokens[i];
-                if (t.isOp("(")) {
-                    ++depthParen;
-                } else if (t.isOp(")") && depthParen > 0) {
-                    --depthParen;
-                } else if ((t.isOp(",") || t.isOp(")")) && depthParen == 0) {
-                    const QString arg = text.mid(start, t.pos - start).trimmed();
-                    if (!arg.isEmpty() || t.isOp(","))
-                        args << arg;
-                    start = t.end;
-                    if (t.isOp(")")) {
-                        ++i;
-                        break;
-                    }
-                }
-            }
-        }
-        if (tokens[i].kind != Tok::End)
-            fail(QStringLiteral("ORA-06550: PLS-00103: Encountered an unexpected symbol in \"%1\"").arg(text));
-        const Routine &r = procedureOf(s, parts.join(u'.'));
-        callProcedure(db, s, r, args, params, depth);
-        return;
-    }
-    run(db, s, text, params, depth + 1);
-}
-
-void runBlock(const QSqlDatabase &db, EngineSession &s, const Statement &st, const Params &params, int depth)
-{
-    // A failing block leaves nothing of its own work behind.
-    s.beginBlock();
-    try {
-        for (const QString &statement : st.blockStatements)
-            runBlockStatement(db, s, statement, params, depth);
-    } catch (...) {
-        s.undoBlock();
-        throw;
-    }
-    s.endBlock();
 }
 
 bool ConnectionState::storedRolePassword(const QString &role, QString &digest)
@@ -613,133 +526,29 @@ void ConnectionState::replaceRolePassword(const QString &role, const QString &di
     sqlite3_finalize(update);
 }
 
-void setRole(EngineSession &s, const Statement &st)
-{
-    const QString role = st.role.toUpper();
-    QString stored;
-    if (!s.storedRolePassword(role, stored))
-        fail(QStringLiteral("ORA-01919: role '%1' does not exist").arg(role));
-    const RolePasswordMatch match = matchRolePassword(stored, st.password);
-    if (match == RolePasswordMatch::No)
-        fail(QStringLiteral("ORA-01979: missing or invalid password for role '%1'").arg(role));
-    if (match == RolePasswordMatch::YesOld) {
-        // Stored the way older databases did: replaced by the salted form now
-        // that the password is known. A database that cannot be written (read
-        // only, locked) keeps the old form until a later SET ROLE.
-        s.replaceRolePassword(role, rolePasswordDigest(st.password));
-    }
-    s.role = role;
-}
-
-QSqlQuery run(const QSqlDatabase &db, EngineSession &s, const QString &text, const Params &params, int depth)
-{
-    if (depth > kMaxCallDepth * 4)
-        fail(QStringLiteral("ORA-06550: statements nested too deeply"));
-    const std::shared_ptr<const Translation> t = translationOf(s, text);
-    switch (t->kind) {
-    case Statement::Query:
-    case Statement::Insert:
-    case Statement::Update:
-    case Statement::Delete:
-        return s.runSql(db, *t, params);
-    case Statement::Block:
-        runBlock(db, s, t->statement, params, depth);
-        break;
-    case Statement::SetRole:
-        setRole(s, t->statement);
-        break;
-    case Statement::Commit:
-        s.commit();
-        break;
-    case Statement::Rollback:
-        s.rollback();
-        break;
-    }
-    return QSqlQuery(db);
-}
-
 } // namespace
 
-std::shared_ptr<const Translation> detail::translationOf(EngineSession &s, const QString &text)
+EngineSession &sessionOf(const QSqlDatabase &db)
 {
-    auto it = s.cache.find(text);
-    if (it != s.cache.end())
-        return it.value();
-    auto t = std::make_shared<const Translation>(translate(s.catalogue, text, s.target));
-    if (s.cache.size() >= kMaxCachedStatements)
-        s.cache.clear();
-    s.cache.insert(text, t);
-    return t;
+    return stateOf(db);
 }
 
-QSqlQuery detail::runStatement(const QSqlDatabase &db, EngineSession &s, const QString &text, const Params &params)
+void install(const QSqlDatabase &db)
 {
-    return run(db, s, text, params, 0);
+    installOn(handleOf(db));
 }
 
-Params detail::normalisedParams(const Params &params)
+void reloadCatalogue(const QSqlDatabase &db)
 {
-    Params out;
-    for (auto it = params.begin(); it != params.end(); ++it) {
-        QString key = it.key().trimmed().toUpper();
-        if (key.startsWith(u':'))
-            key.remove(0, 1);
-        out.insert(key, it.value());
-    }
-    return out;
+    sqlite3 *h = handleOf(db);
+    if (ConnectionState *s = states().value(h))
+        loadCatalogue(*s);
+    else
+        installOn(h);
 }
 
-void detail::addCatalogueTable(Catalogue &cat, const QString &table)
+void releaseConnections()
 {
-    const QString name = table.toUpper();
-    cat.tables.insert(name);
-    const int dot = int(name.indexOf(u'.'));
-    if (dot > 0) {
-        cat.schemas.insert(name.left(dot));
-        QStringList &list = cat.bySuffix[name.mid(dot + 1)];
-        if (!list.contains(name))
-            list << name;
-    }
-}
-
-void detail::addCatalogueRoutine(Catalogue &cat, const QString &name, const QString &kind, const QString &params,
-                                 const QString &body)
-{
-    Routine r;
-    r.name = name.trimmed().toUpper();
-    r.isFunction = kind.trimmed().toUpper() != QLatin1String("PROCEDURE");
-    for (const QString &p : params.split(u',', Qt::SkipEmptyParts))
-        if (!p.trimmed().isEmpty())
-            r.params << p.trimmed().toUpper();
-    r.body = body;
-    if (r.isFunction) {
-        try {
-            r.parsedBody = parseExpression(r.body);
-        } catch (const EDatabaseError &) {
-            r.parsedBody.reset(); // reported when the function is called
-        }
-    }
-    const int dot = int(r.name.indexOf(u'.'));
-    if (dot > 0)
-        cat.schemas.insert(r.name.left(dot));
-    cat.routines.insert(r.name, r);
-}
-
-QStringList parameterNames(const QString &statement)
-{
-    return statementParameterNames(statement);
-}
-
-void OracleEngine::install(const QSqlDatabase &db)
-{
-    if (pg::isPostgres(db))
-        return pg::install(db);
-    karvo::sql::install(handleOf(db));
-}
-
-void OracleEngine::releaseConnections()
-{
-    pg::releaseSessions();
     const QList<sqlite3 *> handles = states().keys();
     for (sqlite3 *h : handles) {
         // Every function this engine gave the connection goes; the one that
@@ -762,71 +571,15 @@ void OracleEngine::releaseConnections()
     }
 }
 
-QSqlQuery OracleEngine::execute(const QSqlDatabase &db, const QString &statement, const Params &params)
+QString errorText(const QSqlError &error)
 {
-    EngineSession &s = pg::isPostgres(db) ? pg::sessionOf(db) : stateOf(db);
-    return run(db, s, statement, normalisedParams(params), 0);
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.text();
+    return oracleErrorText(text);
 }
 
-QString OracleEngine::translate(const QSqlDatabase &db, const QString &statement)
-{
-    EngineSession &s = pg::isPostgres(db) ? pg::sessionOf(db) : stateOf(db);
-    return translationOf(s, statement)->sql;
-}
-
-QStringList OracleEngine::plan(const QSqlDatabase &db, const QString &statement, const Params &params)
-{
-    const bool server = pg::isPostgres(db);
-    EngineSession &s = server ? pg::sessionOf(db) : stateOf(db);
-    const std::shared_ptr<const Translation> t = translationOf(s, statement);
-    if (t->sql.isEmpty())
-        return {};
-    QStringList lines{t->sql, QString()};
-    Translation explain = *t;
-    explain.sql = (server ? QLatin1String("EXPLAIN ") : QLatin1String("EXPLAIN QUERY PLAN ")) + t->sql;
-    QSqlQuery q = s.runSql(db, explain, normalisedParams(params));
-    if (server) {
-        while (q.next())
-            lines << q.value(0).toString();
-        checkFetch(q);
-        return lines;
-    }
-    // Rows (id, parent, -, detail): a tree by parent id, indented as the
-    // sqlite3 shell draws it.
-    QHash<int, int> depthOf;
-    while (q.next()) {
-        const int id = q.value(0).toInt();
-        const int parent = q.value(1).toInt();
-        const int depth = depthOf.value(parent, -1) + 1;
-        depthOf.insert(id, depth);
-        lines << QString(depth * 2, u' ') + QLatin1String("- ") + q.value(3).toString();
-    }
-    checkFetch(q);
-    return lines;
-}
-
-void OracleEngine::reloadCatalogue(const QSqlDatabase &db)
-{
-    if (pg::isPostgres(db))
-        return pg::reloadCatalogue(db);
-    sqlite3 *h = handleOf(db);
-    if (ConnectionState *s = states().value(h))
-        loadCatalogue(*s);
-    else
-        karvo::sql::install(h);
-}
-
-void OracleEngine::checkFetch(const QSqlQuery &query)
-{
-    const QSqlError e = query.lastError();
-    if (!e.isValid() || e.type() == QSqlError::NoError)
-        return;
-    if (query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL)
-        fail(pg::errorText(e));
-    failWith(e);
-}
-
-QString OracleEngine::oracleErrorText(const QString &message)
+QString oracleErrorText(const QString &message)
 {
     const QString msg = message.trimmed();
     if (msg.startsWith(QLatin1String("ORA-")))
@@ -875,4 +628,4 @@ QString OracleEngine::oracleErrorText(const QString &message)
     return QStringLiteral("ORA-00600: internal error code, arguments: [%1]").arg(msg);
 }
 
-} // namespace karvo::sql
+} // namespace karvo::sql::sqlite
