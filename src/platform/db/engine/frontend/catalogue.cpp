@@ -40,6 +40,24 @@ void addCatalogueRoutine(Catalogue &cat, const QString &name, const QString &kin
         cat.schemas.insert(r.name.left(dot));
     cat.routines.insert(r.name, r);
 }
+QString resolvedTable(const Catalogue &cat, const Name &n, QString *objectName)
+{
+    if (objectName)
+        *objectName = n.parts.last();
+    if (n.parts.size() == 1) {
+        const QString &t = n.parts[0];
+        if (!n.quoted[0] && !cat.tables.contains(t)) {
+            const QStringList candidates = cat.bySuffix.value(t);
+            if (candidates.size() == 1)
+                return candidates.first();
+        }
+        return t;
+    }
+    // SCHEMA.OBJECT is one table name. Other dotted names are kept whole too,
+    // so that the database reports the missing table.
+    return n.joined();
+}
+
 ColumnKind kindOfDeclaredType(const QString &type)
 {
     // Dates first: "DATETIME" and "TIMESTAMP" are dates, not numbers.

@@ -55,6 +55,11 @@ void addCatalogueTable(Catalogue &cat, const QString &name);
 void addCatalogueRoutine(Catalogue &cat, const QString &name, const QString &kind, const QString &params,
                          const QString &body);
 
+// The database name of a table or view as the statement names it: OBJECT
+// alone is SCHEMA.OBJECT when exactly one schema has it (and no table is
+// named OBJECT itself); `objectName` gets the name's last part.
+QString resolvedTable(const Catalogue &cat, const Name &n, QString *objectName = nullptr);
+
 // What a column's declared type means for Oracle's implicit conversions.
 enum class ColumnKind { Other, Number, Date };
 

@@ -2,6 +2,7 @@
 
 #include "platform/app/exception.h"
 #include "platform/db/engine/frontend/builtins.h"
+#include "platform/db/engine/frontend/columnscopes.h"
 #include "platform/db/engine/frontend/grouping.h"
 #include "platform/db/engine/frontend/sqltree.h"
 #include "platform/db/engine/rewrites/memo.h"
@@ -60,191 +61,14 @@ QString Emitter::exprList(const QList<ExprP> &list)
     return out.join(QLatin1String(", "));
 }
 
-QString Emitter::resolvedTable(const Name &n, QString *objectName) const
+ColumnKind Emitter::columnKind(const ExprP &e) const
 {
-    if (objectName)
-        *objectName = n.parts.last();
-    if (n.parts.size() == 1) {
-        const QString &t = n.parts[0];
-        if (!n.quoted[0] && !m_cat.tables.contains(t)) {
-            const QStringList candidates = m_cat.bySuffix.value(t);
-            if (candidates.size() == 1)
-                return candidates.first();
-        }
-        return t;
-    }
-    // SCHEMA.OBJECT is one SQLite name. Other dotted names are kept whole too,
-    // so that SQLite reports the missing table.
-    return n.joined();
+    return m_names.columnKind(e);
 }
 
 QString Emitter::tableName(const Name &n, QString *objectName) const
 {
-    return quoteIdent(resolvedTable(n, objectName));
-}
-
-// ------------------------------------------------- implicit conversion
-//
-// The host session reads text as its NLS settings say (decimal comma, dates
-// DD/MM/YYYY) wherever Oracle converts a value to a column's NUMBER or DATE
-// type: the library binds such values as text ('5102,1', '31/01/2025') and
-// relies on it. SQLite would compare or store the text as it is, so these
-// places get k_impl_number / k_impl_date around the value (a text that is no
-// number then fails with ORA-01722, as in the host). Only a plain column whose
-// declared type is known decides, also through the select list of an inline
-// view; anything uncertain (WITH queries, ambiguous names, expressions) is left
-// alone. The decision depends on the schema alone, so cached translations stay
-// valid.
-
-ScopeEntry Emitter::scopeEntry(const FromSource &s)
-{
-    ScopeEntry e;
-    e.name = sourceName(s);
-    if (s.sub) {
-        e.opaque = true;
-        e.columnsKnown = outputColumns(*s.sub, e.columns);
-        return e;
-    }
-    if (s.table.parts.size() == 1) {
-        const QString &t = s.table.parts[0];
-        for (const QSet<QString> &names : m_withNames)
-            if (names.contains(t)) {
-                e.opaque = true;
-                return e;
-            }
-        if (!s.table.quoted[0] && t == QLatin1String("DUAL") && !m_cat.tables.contains(t))
-            return e; // no table: its one column is text
-    }
-    e.table = resolvedTable(s.table);
-    return e;
-}
-
-// The columns an inline view gives its query, with their kinds, as far as its
-// select list names plain columns of known tables (or of inline views known
-// the same way). False when a "*" reaches something unknown or the view is a
-// compound query: then nothing is assumed about any of its columns.
-bool Emitter::outputColumns(const Select &s, QHash<QString, ColumnKind> &out)
-{
-    if (s.cores.size() != 1)
-        return false;
-    const SelectCore &c = s.cores.first();
-    if (c.paren)
-        return s.with.isEmpty() && outputColumns(*c.paren, out);
-    QSet<QString> withNames;
-    for (const WithItem &w : s.with)
-        withNames.insert(w.name);
-    m_withNames << withNames;
-    QList<ScopeEntry> scope;
-    for (const FromItem &f : c.from) {
-        scope << scopeEntry(f.first);
-        for (const JoinStep &j : f.joins)
-            scope << scopeEntry(j.source);
-    }
-    m_scopes << scope;
-    auto addAll = [&](const ScopeEntry &entry) {
-        if (entry.opaque) {
-            if (!entry.columnsKnown)
-                return false;
-            for (auto it = entry.columns.cbegin(); it != entry.columns.cend(); ++it)
-                out.insert(it.key(), it.value());
-            return true;
-        }
-        if (entry.table.isEmpty()) {
-            out.insert(QStringLiteral("DUMMY"), ColumnKind::Other);
-            return true;
-        }
-        for (const auto &col : m_cat.columnsOf(entry.table))
-            out.insert(col.first, kindOfDeclaredType(col.second));
-        return true;
-    };
-    bool known = true;
-    for (const SelectItem &item : c.items) {
-        const ExprP &e = item.expr;
-        if (!e) {
-            known = false;
-            break;
-        }
-        if (e->kind == Expr::Star) {
-            for (const ScopeEntry &entry : scope)
-                if (e->name.isEmpty() || entry.name.compare(e->name.parts.last(), Qt::CaseInsensitive) == 0)
-                    known = known && addAll(entry);
-            continue;
-        }
-        QString name;
-        if (item.hasAlias)
-            name = item.alias;
-        else if (e->kind == Expr::Column)
-            name = e->name.parts.last();
-        if (!name.isEmpty())
-            out.insert(name.toUpper(), columnKind(e));
-    }
-    m_scopes.removeLast();
-    m_withNames.removeLast();
-    return known;
-}
-
-ColumnKind Emitter::columnKind(const QString &table, const QString &column) const
-{
-    if (table.isEmpty())
-        return ColumnKind::Other;
-    const QString upper = column.toUpper();
-    for (const auto &c : m_cat.columnsOf(table))
-        if (c.first == upper)
-            return kindOfDeclaredType(c.second);
-    return ColumnKind::Other;
-}
-
-// The kind of a column reference, searched as SQLite resolves it: the
-// innermost query block first, then the enclosing ones (correlation).
-ColumnKind Emitter::columnKind(const ExprP &e) const
-{
-    if (!e || e->kind != Expr::Column || m_cat.routines.contains(e->name.joined()))
-        return ColumnKind::Other;
-    QStringList parts = e->name.parts;
-    if (parts.size() == 3 && m_cat.schemas.contains(parts[0])
-        && m_cat.tables.contains(parts[0] + u'.' + parts[1]))
-        parts.removeFirst(); // SCHEMA.OBJECT.COLUMN
-    if (parts.size() > 2)
-        return ColumnKind::Other;
-    const QString column = parts.last();
-    for (auto scope = m_scopes.crbegin(); scope != m_scopes.crend(); ++scope) {
-        if (parts.size() == 2) {
-            for (const ScopeEntry &s : *scope)
-                if (s.name.compare(parts[0], Qt::CaseInsensitive) == 0) {
-                    if (s.opaque)
-                        return s.columns.value(column.toUpper(), ColumnKind::Other);
-                    return s.table.isEmpty() ? ColumnKind::Other : columnKind(s.table, column);
-                }
-            continue;
-        }
-        const QString upper = column.toUpper();
-        int found = 0;
-        ColumnKind kind = ColumnKind::Other;
-        for (const ScopeEntry &s : *scope) {
-            if (s.opaque) {
-                if (!s.columnsKnown)
-                    return ColumnKind::Other; // may hold the column: not certain
-                auto it = s.columns.constFind(upper);
-                if (it != s.columns.cend()) {
-                    ++found;
-                    kind = it.value();
-                }
-                continue;
-            }
-            if (s.table.isEmpty())
-                continue;
-            for (const auto &c : m_cat.columnsOf(s.table))
-                if (c.first == upper) {
-                    ++found;
-                    kind = kindOfDeclaredType(c.second);
-                }
-        }
-        if (found > 1)
-            return ColumnKind::Other; // ambiguous: SQLite reports it
-        if (found == 1)
-            return kind;
-    }
-    return ColumnKind::Other;
+    return quoteIdent(resolvedTable(m_cat, n, objectName));
 }
 
 // `value` as SQL, converted to the kind of the column it meets when it is a
@@ -317,10 +141,7 @@ QString Emitter::select(const Select &s)
 {
     Nesting nesting(m_nesting);
     QString out;
-    QSet<QString> withNames;
-    for (const WithItem &w : s.with)
-        withNames.insert(w.name);
-    m_withNames << withNames;
+    m_names.pushWith(s);
     if (!s.with.isEmpty()) {
         QStringList parts;
         for (const WithItem &w : s.with)
@@ -345,7 +166,7 @@ QString Emitter::select(const Select &s)
     }
     if (!s.orderBy.isEmpty())
         out += QLatin1String(" ORDER BY ") + orderList(s.orderBy);
-    m_withNames.removeLast();
+    m_names.popWith();
     return out;
 }
 
@@ -354,13 +175,7 @@ QString Emitter::core(const SelectCore &c)
     QString out = QStringLiteral("SELECT ");
     if (c.distinct)
         out += QLatin1String("DISTINCT ");
-    QList<ScopeEntry> scope;
-    for (const FromItem &f : c.from) {
-        scope << scopeEntry(f.first);
-        for (const JoinStep &j : f.joins)
-            scope << scopeEntry(j.source);
-    }
-    m_scopes << scope;
+    m_names.pushSources(c);
     QStringList items;
     for (const SelectItem &item : c.items) {
         const ExprP &e = item.expr;
@@ -399,7 +214,7 @@ QString Emitter::core(const SelectCore &c)
         out += QLatin1String(" GROUP BY ") + exprList(c.groupBy);
     if (c.having)
         out += QLatin1String(" HAVING ") + expr(c.having);
-    m_scopes.removeLast();
+    m_names.popSources();
     return out;
 }
 
@@ -577,7 +392,7 @@ QString Emitter::memoised(const QString &value, const QStringList &keys)
     // Not where a WITH query is in force: its name could stand for another
     // query in another place.
     int number = 0;
-    if (std::all_of(m_withNames.cbegin(), m_withNames.cend(), [](const QSet<QString> &w) { return w.isEmpty(); })) {
+    if (!m_names.withInForce()) {
         int &shared = m_sharedMemoSites[value + u'\n' + keyList];
         if (shared == 0)
             shared = ++m_memoSites;
@@ -736,7 +551,7 @@ QString Emitter::statement(const Statement &st)
     case Statement::Query:
         return select(*st.select);
     case Statement::Insert: {
-        const QString table = resolvedTable(st.target.table);
+        const QString table = resolvedTable(m_cat, st.target.table);
         QString out = QLatin1String("INSERT INTO ") + quoteIdent(table);
         // The kind of the column each value goes into: the named columns, or
         // all of the table's columns in order.
@@ -745,7 +560,7 @@ QString Emitter::statement(const Statement &st)
             QStringList cols;
             for (const Name &n : st.columns) {
                 cols << quoteIdent(n.parts.last());
-                kinds << columnKind(table, n.parts.last());
+                kinds << m_names.columnKind(table, n.parts.last());
             }
             out += QLatin1String(" (") + cols.join(QLatin1String(", ")) + u')';
         } else if (!st.select) {
@@ -771,16 +586,16 @@ QString Emitter::statement(const Statement &st)
         const QString target = tableName(st.target.table, &object); // sets `object`: before it is read
         QString out = QLatin1String("UPDATE ") + target + QLatin1String(" AS ")
                       + quoteIdent(st.target.alias.isEmpty() ? object : st.target.alias) + QLatin1String(" SET ");
-        m_scopes << QList<ScopeEntry>{scopeEntry(st.target)};
-        const QString table = m_scopes.last().first().table;
+        m_names.pushSource(st.target);
+        const QString table = m_names.firstTable();
         QStringList sets;
         for (const Assignment &a : st.assignments)
             sets << quoteIdent(a.column.parts.last()) + QLatin1String(" = ")
-                        + converted(a.value, columnKind(table, a.column.parts.last()), true);
+                        + converted(a.value, m_names.columnKind(table, a.column.parts.last()), true);
         out += sets.join(QLatin1String(", "));
         if (st.where)
             out += QLatin1String(" WHERE ") + expr(st.where);
-        m_scopes.removeLast();
+        m_names.popSources();
         return out;
     }
     case Statement::Delete: {
@@ -788,10 +603,10 @@ QString Emitter::statement(const Statement &st)
         const QString target = tableName(st.target.table, &object); // sets `object`: before it is read
         QString out = QLatin1String("DELETE FROM ") + target + QLatin1String(" AS ")
                       + quoteIdent(st.target.alias.isEmpty() ? object : st.target.alias);
-        m_scopes << QList<ScopeEntry>{scopeEntry(st.target)};
+        m_names.pushSource(st.target);
         if (st.where)
             out += QLatin1String(" WHERE ") + expr(st.where);
-        m_scopes.removeLast();
+        m_names.popSources();
         return out;
     }
     default:

@@ -31,6 +31,7 @@
 //   fails with kTooDeep.
 
 #include "platform/db/engine/frontend/catalogue.h"
+#include "platform/db/engine/frontend/columnscopes.h"
 #include "platform/db/engine/writers/targetwriter.h"
 
 #include <QHash>
@@ -40,21 +41,10 @@
 
 namespace karvo::sql::detail {
 
-// A FROM source as column references see it.
-struct ScopeEntry {
-    QString name;        // what qualifies its columns (alias or object name)
-    QString table;       // database name of a table or view; empty otherwise
-    bool opaque = false; // inline view or WITH query: not a table of the catalogue
-    // An inline view whose select list could be followed to plain columns:
-    // its column names (upper-case) and what they are.
-    bool columnsKnown = false;
-    QHash<QString, ColumnKind> columns;
-};
-
 class Emitter final : public ExprFacts {
 public:
     Emitter(const Catalogue &c, TargetWriter &writer, const Passes &passes)
-        : m_cat(c), m_writer(writer), m_passes(passes)
+        : m_cat(c), m_writer(writer), m_passes(passes), m_names(c)
     {
     }
 
@@ -62,7 +52,7 @@ public:
     QString select(const Select &s);
     QString expr(const ExprP &e);
 
-    // The kind of a column reference, searched as the database resolves it.
+    // The kind of a column reference where the writer stands (columnscopes.h).
     ColumnKind columnKind(const ExprP &e) const override;
 
     QStringList params; // name bound to ?1, ?2, ... in the order of emission
@@ -71,10 +61,6 @@ private:
     QString param(const QString &name);
     QString core(const SelectCore &c);
     QString fromClause(const SelectCore &c, QList<ExprP> &conjuncts);
-    QString resolvedTable(const Name &n, QString *objectName = nullptr) const;
-    ScopeEntry scopeEntry(const FromSource &s);
-    bool outputColumns(const Select &s, QHash<QString, ColumnKind> &out);
-    ColumnKind columnKind(const QString &table, const QString &column) const;
     QString converted(const ExprP &value, ColumnKind kind, bool literalsToo = false);
     QString source(const FromSource &s);
     QString tableName(const Name &n, QString *objectName = nullptr) const;
@@ -98,8 +84,7 @@ private:
     // Expressions and queries being written, one inside the other. Parsed trees
     // are bounded, but inlined routines add their bodies' depth to the caller's.
     int m_nesting = 0;
-    QList<QList<ScopeEntry>> m_scopes;   // FROM sources, innermost query block last
-    QList<QSet<QString>> m_withNames;    // WITH query names in force
+    ColumnScopes m_names; // the sources and WITH names in force where the writer stands
 };
 
 } // namespace karvo::sql::detail
