@@ -182,7 +182,7 @@ ColumnKind ColumnScopes::columnKind(const ExprP &e) const
                 }
         }
         if (found > 1)
-            return ColumnKind::Other; // ambiguous: SQLite reports it
+            return ColumnKind::Other; // ambiguous: the database reports it
         if (found == 1)
             return kind;
     }
