@@ -4,7 +4,7 @@
 #include "hostdb/hostdb.h"
 #include "platform/app/exception.h"
 #include "platform/db/engine/oracleengine.h"
-#include "platform/db/engine/pgconnection.h"
+#include "platform/db/pgconnection.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "hostdb/sqlutil.h"
 
 #include "platform/db/engine/oracleengine.h"
-#include "platform/db/engine/pgconnection.h"
-#include "platform/db/engine/rolepassword.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/rolepassword.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -39,7 +39,7 @@ struct CreateOptions {
 // Creates a new database file with the schema, the routines and the
 // catalogue, and no business data unless opts.withDemo. Refuses an existing
 // file unless opts.overwrite; refuses an empty role password. `path` may be a PostgreSQL
-// server address (platform/db/engine/pgconnection.h): createServerDatabase.
+// server address (platform/db/pgconnection.h): createServerDatabase.
 void createDatabase(const QString &path, const CreateOptions &opts);
 
 // The host database in an existing database of a PostgreSQL server (with the

@@ -1,7 +1,7 @@
 // The host database on a PostgreSQL server. It is made as the embedded one is
 // (schema, routines, catalogue, demo data: createdb.cpp, demodata.cpp) in a
 // temporary file and copied to the server: tables with their columns in the
-// server's types (pgdialect.h), keys, rows (COPY), indexes, the views
+// server's types (engine/runtime/pg/pgruntime.h), keys, rows (COPY), indexes, the views
 // translated by the engine, the one trigger, and the engine's functions. One
 // definition of the schema and the data serves both databases.
 
@@ -9,8 +9,8 @@
 #include "hostdb/sqlutil.h"
 
 #include "platform/db/engine/oracleengine.h"
-#include "platform/db/engine/pgconnection.h"
-#include "platform/db/engine/pgdialect.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/engine/runtime/pg/pgruntime.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>

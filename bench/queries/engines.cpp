@@ -13,7 +13,7 @@
 #include "querycases.h"
 #include "rowcompare.h"
 
-#include "platform/db/engine/pgconnection.h"
+#include "platform/db/pgconnection.h"
 
 #include <QElapsedTimer>
 #include <QFile>

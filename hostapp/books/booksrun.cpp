@@ -9,7 +9,7 @@
 #include "platform/app/exception.h"
 #include "platform/app/formats.h"
 #include "platform/app/language.h"
-#include "platform/db/engine/pgconnection.h"
+#include "platform/db/pgconnection.h"
 #include "platform/sign/pdfsignature.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 // run makes is then a new database on that cluster instead of a file; the
 // cases and their expected rows stay the same, so both engines must agree.
 
-#include "platform/db/engine/pgconnection.h"
+#include "platform/db/pgconnection.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -6,8 +6,8 @@
 
 #include "platform/app/exception.h"
 #include "platform/app/formats.h"
-#include "platform/db/engine/decimal.h"
-#include "platform/db/engine/oracleformat.h"
+#include "platform/db/engine/runtime/sqlite/decimal.h"
+#include "platform/db/engine/runtime/sqlite/oracleformat.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "platform/db/datetext.h"
 #include "platform/db/hostsession.h"
 #include "platform/db/query.h"
-#include "platform/db/engine/pgconnection.h"
+#include "platform/db/pgconnection.h"
 
 #include <QDate>
 #include <QDateTime>

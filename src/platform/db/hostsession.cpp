@@ -2,7 +2,7 @@
 
 #include "platform/app/exception.h"
 #include "platform/db/engine/oracleengine.h"
-#include "platform/db/engine/pgconnection.h"
+#include "platform/db/pgconnection.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

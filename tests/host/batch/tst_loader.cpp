@@ -7,7 +7,7 @@
 #include "common/servertest.h"
 #include "hostdb/hostdb.h"
 #include "platform/app/exception.h"
-#include "platform/db/engine/pgconnection.h"
+#include "platform/db/pgconnection.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,14 +1,20 @@
 #pragma once
-// What the engine keeps per connection, whichever database runs the
-// translated statements (SQLite in oracleengine.cpp, PostgreSQL in
-// pgengine.cpp): the catalogue, the cached translations, the role set by SET
-// ROLE, and the few things the shared statement runner asks of the database.
+// The statement runner both runtimes share, and what it asks of a runtime.
+//
+// Takes: a session of either database (runtime/sqlite/sqlitesession.h,
+// runtime/pg/pgsession.h) and a statement of the dialect with its parameters.
+// Guarantees: a query or DML statement is translated once per session
+// (sqltranslator.h; cached until the catalogue changes) and run by the
+// session; a block runs its statements and procedure calls in order and
+// leaves nothing of its own behind when it fails; SET ROLE checks the
+// password against "SYS.ROLES" (platform/db/rolepassword.h); COMMIT and
+// ROLLBACK end the session's transaction when one is open. The runner calls
+// nothing of either runtime except through EngineSession.
 
-#include "oracleengine.h"
-#include "sqltranslator.h"
+#include "platform/db/engine/oracleengine.h"
+#include "platform/db/engine/sqltranslator.h"
 
 #include <QHash>
-#include <QSqlError>
 #include <memory>
 
 namespace karvo::sql::detail {
@@ -25,6 +31,10 @@ public:
 
     // Runs a translated query or DML statement with its parameters.
     virtual QSqlQuery runSql(const QSqlDatabase &db, const Translation &t, const Params &params) = 0;
+    // The database's plan of a translated statement, as lines (not run).
+    virtual QStringList planLines(const QSqlDatabase &db, const Translation &t, const Params &params) = 0;
+    // Throws the Oracle-style text when fetching the query's rows ended in an error.
+    virtual void checkFetch(const QSqlQuery &query) = 0;
     // A block's scope: what it did is undone when it fails.
     virtual void beginBlock() = 0;
     virtual void endBlock() = 0;
@@ -44,27 +54,7 @@ QSqlQuery runStatement(const QSqlDatabase &db, EngineSession &s, const QString &
 // The cached translation of a statement for the session's database.
 std::shared_ptr<const Translation> translationOf(EngineSession &s, const QString &text);
 
-// Catalogue entries, read alike from either database.
-void addCatalogueTable(Catalogue &cat, const QString &name);
-void addCatalogueRoutine(Catalogue &cat, const QString &name, const QString &kind, const QString &params,
-                         const QString &body);
-
 // Parameter names made upper-case without their colon.
 Params normalisedParams(const Params &params);
 
 } // namespace karvo::sql::detail
-
-namespace karvo::sql::pg {
-
-// Whether a connection runs on PostgreSQL (QPSQL).
-bool isPostgres(const QSqlDatabase &db);
-// The engine's session of an open QPSQL connection (made by installing).
-detail::EngineSession &sessionOf(const QSqlDatabase &db);
-void install(const QSqlDatabase &db);
-void reloadCatalogue(const QSqlDatabase &db);
-// Forgets every session (the connections stay open; using one installs again).
-void releaseSessions();
-// Oracle-style text of a QPSQL error.
-QString errorText(const QSqlError &error);
-
-} // namespace karvo::sql::pg

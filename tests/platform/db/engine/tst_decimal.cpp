@@ -5,8 +5,8 @@
 // Every expected value is the exact decimal result, given back to SQLite as
 // an integer when every input was whole, else as the nearest double.
 
-#include "platform/db/engine/decimal.h"
-#include "platform/db/engine/sqlfunctions.h"
+#include "platform/db/engine/runtime/sqlite/decimal.h"
+#include "platform/db/engine/runtime/sqlite/sqlfunctions.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "decimal.h"
+#include "platform/db/engine/runtime/sqlite/decimal.h"
 
 #include <charconv>
 #include <cmath>

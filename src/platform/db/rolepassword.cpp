@@ -1,4 +1,4 @@
-#include "rolepassword.h"
+#include "platform/db/rolepassword.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

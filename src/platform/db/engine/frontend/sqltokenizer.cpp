@@ -1,4 +1,4 @@
-#include "sqltokenizer.h"
+#include "platform/db/engine/frontend/sqltokenizer.h"
 
 #include "platform/app/exception.h"
 

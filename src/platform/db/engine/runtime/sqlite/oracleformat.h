@@ -8,7 +8,8 @@
 //        the model plus one position for the sign (TO_CHAR(7,'09') = ' 07'),
 //        a number too wide for the model gives '#' in every position.
 
-#include "decimal.h"
+#include "platform/db/engine/errortexts.h"
+#include "platform/db/engine/runtime/sqlite/decimal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,9 +17,6 @@
 
 namespace karvo::sql::detail {
 
-// The host holds dates of the years 1 to 9999: a date computed past them is
-// this error, never a date of another form.
-inline constexpr const char *kYearOutOfRange = "ORA-01841: (full) year must be between -4713 and +9999, and not be 0";
 
 struct DateTime {
     int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;

@@ -3,6 +3,8 @@
 // The parser refuses trees deeper than kMaxNesting, so walking one recursively
 // (emitting SQL, destroying it) stays well within any thread's stack.
 
+#include "platform/db/engine/errortexts.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,10 +12,9 @@
 
 namespace karvo::sql::detail {
 
-// Deepest nesting of expressions and queries a statement may have, and the
-// error it gets past that.
+// Deepest nesting of expressions and queries a statement may have; past it,
+// the statement fails with kTooDeep (errortexts.h).
 constexpr int kMaxNesting = 200;
-inline const char *const kTooDeep = "ORA-00907: missing right parenthesis (statement nested too deeply)";
 
 struct Select;
 struct Expr;

@@ -1,8 +1,8 @@
-#include "sqlfunctions.h"
+#include "platform/db/engine/runtime/sqlite/sqlfunctions.h"
 
-#include "decimal.h"
-#include "oracleformat.h"
-#include "sqlitecallback.h"
+#include "platform/db/engine/runtime/sqlite/decimal.h"
+#include "platform/db/engine/runtime/sqlite/oracleformat.h"
+#include "platform/db/engine/runtime/sqlite/sqlitecallback.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "sessiontables.h"
+#include "platform/db/engine/runtime/sessiontables.h"
 
 #include "platform/app/exception.h"
 

@@ -1,4 +1,4 @@
-#include "oracleformat.h"
+#include "platform/db/engine/runtime/sqlite/oracleformat.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "pgdialect.h"
+#include "platform/db/engine/runtime/pg/pgruntime.h"
 
 #include "platform/app/exception.h"
 
@@ -12,60 +12,6 @@
 #include <cmath>
 
 namespace karvo::sql::pg {
-
-QString functionName(const QString &oracleName)
-{
-    // Names missing here are the same on both (lower-case): COUNT, MIN, MAX,
-    // ROUND, TRUNC (numbers in pg_catalog, dates in orafce), TO_CHAR (two
-    // arguments in pg_catalog, one in orafce), the window functions ...
-    static const QHash<QString, QString> map = {
-        {QStringLiteral("NVL"), QStringLiteral("coalesce")},
-        {QStringLiteral("SUBSTR"), QStringLiteral("oracle.substr")}, // negative start counts from the end
-        {QStringLiteral("INSTR"), QStringLiteral("oracle.instr")},
-        {QStringLiteral("TO_DATE"), QStringLiteral("oracle.to_date")},
-        {QStringLiteral("ADD_MONTHS"), QStringLiteral("oracle.add_months")},
-        {QStringLiteral("LAST_DAY"), QStringLiteral("oracle.last_day")},
-        {QStringLiteral("TRIM"), QStringLiteral("btrim")},
-        {QStringLiteral("TO_CHAR"), QStringLiteral("k_to_char")}, // a number too long for its format is all '#'
-
-    };
-    return map.value(oracleName, oracleName.toLower());
-}
-
-bool takesText(const QString &oracleName)
-{
-    static const QSet<QString> names = {
-        QStringLiteral("TRIM"),   QStringLiteral("LTRIM"), QStringLiteral("RTRIM"), QStringLiteral("LPAD"),
-        QStringLiteral("RPAD"),   QStringLiteral("SUBSTR"), QStringLiteral("INSTR"), QStringLiteral("LENGTH"),
-        QStringLiteral("UPPER"),  QStringLiteral("LOWER"), QStringLiteral("INITCAP"), QStringLiteral("REPLACE"),
-        QStringLiteral("TO_NUMBER"),
-    };
-    return names.contains(oracleName);
-}
-
-QString arithmetic(const QString &op, const QString &a, const QString &b, bool aDate, bool bDate)
-{
-    const QString day = QStringLiteral(" * INTERVAL '1 day')");
-    if (aDate && bDate && op == QLatin1String("-"))
-        return QLatin1String("(EXTRACT(EPOCH FROM (") + a + QLatin1String(" - ") + b + QLatin1String(")) / 86400)");
-    if (aDate && !bDate && (op == QLatin1String("+") || op == QLatin1String("-")))
-        return u'(' + a + u' ' + op + QLatin1String(" (") + b + u')' + day;
-    if (bDate && !aDate && op == QLatin1String("+"))
-        return u'(' + b + QLatin1String(" + (") + a + u')' + day;
-    if (op == QLatin1String("/"))
-        return QLatin1String("(CAST(") + a + QLatin1String(" AS numeric) / ") + b + u')';
-    return u'(' + a + u' ' + op + u' ' + b + u')';
-}
-
-QString concatenation(const QString &operands)
-{
-    return QLatin1String("NULLIF(concat(") + operands + QLatin1String("), '')");
-}
-
-QString asText(const QString &operand)
-{
-    return QLatin1String("CAST(") + operand + QLatin1String(" AS text)");
-}
 
 QString columnType(const QString &declared)
 {

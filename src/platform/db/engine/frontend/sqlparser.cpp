@@ -1,6 +1,6 @@
-#include "sqlparser.h"
+#include "platform/db/engine/frontend/sqlparser.h"
 
-#include "oracleformat.h"
+#include "platform/db/engine/errortexts.h"
 
 #include "platform/app/exception.h"
 

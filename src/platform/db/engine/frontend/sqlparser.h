@@ -2,8 +2,8 @@
 // Recursive-descent parser of the host-dialect SQL subset. Errors are thrown
 // as karvo::EDatabaseError with Oracle's texts (ORA-00933, ORA-00936, ...).
 
-#include "sqlast.h"
-#include "sqltokenizer.h"
+#include "platform/db/engine/frontend/sqlast.h"
+#include "platform/db/engine/frontend/sqltokenizer.h"
 
 namespace karvo::sql::detail {
 
