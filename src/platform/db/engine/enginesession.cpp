@@ -1,4 +1,5 @@
 #include "platform/db/engine/enginesession.h"
+#include "platform/db/engine/errortexts.h"
 
 #include "platform/app/exception.h"
 #include "platform/db/engine/frontend/sqlparser.h"
@@ -12,7 +13,6 @@ namespace {
 constexpr int kMaxCachedStatements = 1000;
 constexpr int kMaxCallDepth = 16;
 
-[[noreturn]] void fail(const QString &text) { throw EDatabaseError(text); }
 
 QSqlQuery run(const QSqlDatabase &db, EngineSession &s, const QString &text, const Params &params, int depth);
 

@@ -1,8 +1,18 @@
 #pragma once
 // Oracle error texts that more than one phase gives (the front end refuses
-// what a runtime would refuse too).
+// what a runtime would refuse too), and how every phase refuses a statement.
+
+#include "platform/app/exception.h"
+
+#include <QString>
 
 namespace karvo::sql::detail {
+
+// Refuses the statement with the database error `text`, as the host sees it.
+[[noreturn]] inline void fail(const QString &text)
+{
+    throw EDatabaseError(text);
+}
 
 // A statement nested deeper than the parser takes (frontend/sqlast.h), or
 // than the database's own parser does.

@@ -1,4 +1,5 @@
 #include "platform/db/engine/frontend/grouping.h"
+#include "platform/db/engine/errortexts.h"
 
 #include "platform/app/exception.h"
 #include "platform/db/engine/frontend/sqltree.h"
@@ -8,8 +9,6 @@
 namespace karvo::sql::detail {
 
 namespace {
-
-[[noreturn]] void fail(const QString &text) { throw EDatabaseError(text); }
 
 class GroupCheck {
 public:

@@ -1,4 +1,5 @@
 #include "platform/db/engine/rewrites/outerjoins.h"
+#include "platform/db/engine/errortexts.h"
 
 #include "platform/app/exception.h"
 #include "platform/db/engine/frontend/sqltree.h"
@@ -10,8 +11,6 @@
 namespace karvo::sql::detail {
 
 namespace {
-
-[[noreturn]] void fail(const QString &text) { throw EDatabaseError(text); }
 
 // Collects the source names a condition refers to, split by (+) marks.
 void collectRefs(const ExprP &e, QSet<QString> &marked, QSet<QString> &plain, bool &unqualifiedMark)

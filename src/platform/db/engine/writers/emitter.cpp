@@ -1,4 +1,5 @@
 #include "platform/db/engine/writers/emitter.h"
+#include "platform/db/engine/errortexts.h"
 
 #include "platform/app/exception.h"
 #include "platform/db/engine/frontend/builtins.h"
@@ -15,8 +16,6 @@
 namespace karvo::sql::detail {
 
 namespace {
-
-[[noreturn]] void fail(const QString &text) { throw EDatabaseError(text); }
 
 QString quoteIdent(const QString &name)
 {

@@ -4,6 +4,7 @@
 // doubled), so that the server infers every type from the statement itself.
 
 #include "platform/db/engine/runtime/pg/pgsession.h"
+#include "platform/db/engine/errortexts.h"
 
 #include "platform/db/engine/runtime/pg/pgruntime.h"
 #include "platform/db/engine/runtime/sessiontables.h"
@@ -24,8 +25,6 @@ namespace karvo::sql {
 using namespace detail;
 
 namespace {
-
-[[noreturn]] void fail(const QString &text) { throw EDatabaseError(text); }
 
 PGconn *connectionOf(const QSqlDatabase &db)
 {

@@ -32,8 +32,6 @@ using namespace detail;
 
 namespace {
 
-[[noreturn]] void fail(const QString &text) { throw EDatabaseError(text); }
-
 [[noreturn]] void failWith(const QSqlError &error) { fail(errorText(error)); }
 
 void execRaw(sqlite3 *h, const char *sql);
