@@ -21,13 +21,18 @@ bool ColumnScopes::withInForce() const
 
 void ColumnScopes::pushSources(const SelectCore &c)
 {
+    m_scopes << sourcesOf(c);
+}
+
+QList<ScopeEntry> ColumnScopes::sourcesOf(const SelectCore &c)
+{
     QList<ScopeEntry> scope;
     for (const FromItem &f : c.from) {
         scope << scopeEntry(f.first);
         for (const JoinStep &j : f.joins)
             scope << scopeEntry(j.source);
     }
-    m_scopes << scope;
+    return scope;
 }
 
 void ColumnScopes::pushSource(const FromSource &s)
@@ -78,12 +83,7 @@ bool ColumnScopes::outputColumns(const Select &s, QHash<QString, ColumnKind> &ou
     for (const WithItem &w : s.with)
         withNames.insert(w.name);
     m_withNames << withNames;
-    QList<ScopeEntry> scope;
-    for (const FromItem &f : c.from) {
-        scope << scopeEntry(f.first);
-        for (const JoinStep &j : f.joins)
-            scope << scopeEntry(j.source);
-    }
+    const QList<ScopeEntry> scope = sourcesOf(c);
     m_scopes << scope;
     auto addAll = [&](const ScopeEntry &entry) {
         if (entry.opaque) {

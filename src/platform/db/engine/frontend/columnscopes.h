@@ -57,6 +57,8 @@ public:
     ColumnKind columnKind(const QString &table, const QString &column) const;
 
 private:
+    // The entries of a query block's FROM clause and its joins, in order.
+    QList<ScopeEntry> sourcesOf(const SelectCore &c);
     ScopeEntry scopeEntry(const FromSource &s);
     bool outputColumns(const Select &s, QHash<QString, ColumnKind> &out);
 
