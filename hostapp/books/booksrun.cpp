@@ -122,14 +122,15 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Two signed files that are the same document signed by the same holder at the
-// same time: equal but for the signatures themselves (an RSA key signs the same
-// bytes the same way; an EC key does not).
-bool sameSignedDocument(const QByteArray &a, const QByteArray &b)
+// A filed signed book (`a`, its signature `sa` checked already) and its new
+// making `b`: the same document signed by the same holder at the same time,
+// equal but for the signatures themselves (an RSA key signs the same bytes the
+// same way; an EC key does not).
+bool sameSignedDocument(const QByteArray &a, const sign::SignatureCheck &sa, const QByteArray &b)
 {
-    const std::optional<sign::SignatureCheck> sa = soleSignature(a), sb = soleSignature(b);
-    return sa && sb && a.size() == b.size() && sa->contentsAt == sb->contentsAt && sa->contentsEnd == sb->contentsEnd
-           && a.left(sa->contentsAt) == b.left(sb->contentsAt) && a.mid(sa->contentsEnd) == b.mid(sb->contentsEnd);
+    const std::optional<sign::SignatureCheck> sb = soleSignature(b);
+    return sb && a.size() == b.size() && sa.contentsAt == sb->contentsAt && sa.contentsEnd == sb->contentsEnd
+           && a.left(sa.contentsAt) == b.left(sb->contentsAt) && a.mid(sa.contentsEnd) == b.mid(sb->contentsEnd);
 }
 
 ManifestSignature recordOf(const sign::SignerIdentity &id)
@@ -464,6 +465,8 @@ int verifyBooks(const QString &dir, const QString &database, const QString &libr
                                                                  "Cannot create a temporary folder."));
         // What the files on disk say before anything is made again.
         QStringList verdicts(manifest.files.size());
+        QList<QByteArray> filedBytes(manifest.files.size());              // of the signed files
+        QList<std::optional<sign::SignatureCheck>> filedSignatures(manifest.files.size());
         QList<RenderJob> jobs;
         QList<qsizetype> jobFile;
         for (qsizetype i = 0; i < manifest.files.size(); ++i) {
@@ -477,9 +480,13 @@ int verifyBooks(const QString &dir, const QString &database, const QString &libr
                 verdicts[i] = QStringLiteral("altered");
                 continue;
             }
-            if (f.signature && !soleSignature(readFile(path))) {
-                verdicts[i] = QStringLiteral("altered: signature");
-                continue;
+            if (f.signature) {
+                filedBytes[i] = readFile(path);
+                filedSignatures[i] = soleSignature(filedBytes[i]);
+                if (!filedSignatures[i]) {
+                    verdicts[i] = QStringLiteral("altered: signature");
+                    continue;
+                }
             }
             const QString base = QDir(stage.path()).filePath(QString::number(i));
             jobs.append({f.file, renderArguments(f.exportName, database, libraryPath, f.company, manifest.language, f.terms,
@@ -497,7 +504,8 @@ int verifyBooks(const QString &dir, const QString &database, const QString &libr
                 continue;
             }
             if (sha256OfFile(base + QStringLiteral(".pdf")) == f.sha256
-                || (f.signature && sameSignedDocument(readFile(folder.filePath(f.file)), readFile(base + QStringLiteral(".pdf"))))) {
+                || (filedSignatures[i]
+                    && sameSignedDocument(filedBytes[i], *filedSignatures[i], readFile(base + QStringLiteral(".pdf"))))) {
                 verdicts[i] = QStringLiteral("same");
                 continue;
             }
