@@ -2,6 +2,7 @@
 // database, without a display: the clear errors and their status, and the
 // report of a real window once its window is part of the build.
 
+#include "common/hostprocess.h"
 #include "hostdb/hostdb.h"
 
 #include <QJsonArray>
@@ -19,11 +20,7 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using hostprocess::Result;
 
 } // namespace
 
@@ -91,31 +88,8 @@ print(json.dumps(out, default=str))
     Result host(const QStringList &args, const QString &sourceDateEpoch = QString(),
                 const QString &locale = QStringLiteral("C.UTF-8"))
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
-        if (!sourceDateEpoch.isEmpty())
-            env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), sourceDateEpoch);
-        // No display: the command must choose the offscreen platform itself.
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("KARVO_CONFIG"), QStringLiteral("/nonexistent/karvo-reports.conf"));
-        // karvo-host's own language: Portuguese, whatever the caller's locale.
-        env.insert(QStringLiteral("LC_ALL"), locale);
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_dir.path());
-        p.start(QStringLiteral(KARVO_HOST_PATH), args);
-        if (!p.waitForFinished(300000)) {
-            p.kill();
-            p.waitForFinished();
-            return {};
-        }
-        Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return hostprocess::run(QStringLiteral(KARVO_HOST_PATH), args, m_dir.path(),
+                                hostprocess::environment(sourceDateEpoch, QString(), locale), 300000);
     }
 
     // A tool of the install step, run on a file: its exit code and output.

@@ -5,6 +5,7 @@
 // with the same SOURCE_DATE_EPOCH and RSA key; a refused password or PIN
 // that leaves no file and appears in no message.
 
+#include "common/hostprocess.h"
 #include "common/signingfixture.h"
 #include "hostdb/hostdb.h"
 
@@ -18,11 +19,7 @@ using signingfixture::runTool;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using hostprocess::Result;
 
 QByteArray readAll(const QString &file)
 {
@@ -44,30 +41,8 @@ class TestSignedBook : public QObject {
     // karvo-host with `args`, KARVO_SIGN_PIN set to `pin` (unset when null).
     Result host(const QStringList &args, const QByteArray &pin = QByteArray())
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QStringLiteral("1735732800"));
-        env.remove(QStringLiteral("KARVO_SIGN_PIN"));
-        if (!pin.isNull())
-            env.insert(QStringLiteral("KARVO_SIGN_PIN"), QString::fromLatin1(pin));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("KARVO_CONFIG"), QStringLiteral("/nonexistent/karvo-reports.conf"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_dir.path());
-        p.start(QStringLiteral(KARVO_HOST_PATH), args);
-        if (!p.waitForFinished(300000)) {
-            p.kill();
-            p.waitForFinished();
-            return {};
-        }
-        Result r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return hostprocess::run(QStringLiteral(KARVO_HOST_PATH), args, m_dir.path(),
+                                hostprocess::environment(QStringLiteral("1735732800"), QString::fromLatin1(pin)), 300000);
     }
 
     // The entries by state of company 1 in January 2025 as a signed archive book.

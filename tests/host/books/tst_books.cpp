@@ -4,6 +4,7 @@
 // run, a failed report, two runs at once, and what verify says for each kind
 // of change.
 
+#include "common/hostprocess.h"
 #include "common/servertest.h"
 #include "common/signingfixture.h"
 #include "hostdb/hostdb.h"
@@ -21,11 +22,7 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using hostprocess::Result;
 
 const QString kEpoch = QStringLiteral("1735732800");
 
@@ -53,36 +50,9 @@ class TestBooks : public QObject {
         return true;
     }
 
-    QProcessEnvironment environment(const QString &epoch, const QString &pin = QString()) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
-        if (!epoch.isEmpty())
-            env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), epoch);
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("KARVO_CONFIG"), QStringLiteral("/nonexistent/karvo-reports.conf"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        env.remove(QStringLiteral("KARVO_SIGN_PIN"));
-        if (!pin.isEmpty())
-            env.insert(QStringLiteral("KARVO_SIGN_PIN"), pin);
-        return env;
-    }
-
     Result host(const QStringList &args, const QString &epoch = QString(), const QString &pin = QString())
     {
-        QProcess p;
-        p.setProcessEnvironment(environment(epoch, pin));
-        p.setWorkingDirectory(m_dir.path());
-        p.start(QStringLiteral(KARVO_HOST_PATH), args);
-        if (!p.waitForFinished(600000)) {
-            p.kill();
-            p.waitForFinished();
-            return {};
-        }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return hostprocess::run(QStringLiteral(KARVO_HOST_PATH), args, m_dir.path(), hostprocess::environment(epoch, pin));
     }
 
     // A books run of company 1 into `out`.
@@ -353,7 +323,7 @@ private slots:
         QList<QProcess *> processes;
         for (int i = 0; i < 2; ++i) {
             auto *p = new QProcess(this);
-            p->setProcessEnvironment(environment(QString()));
+            p->setProcessEnvironment(hostprocess::environment());
             p->start(QStringLiteral(KARVO_HOST_PATH),
                      {"books", "--db", m_db, "--out", path(QStringLiteral("together-%1").arg(i)), "--companies", "1",
                       "--reports", "entradas-uf", "--from", "2025-01-01", "--to", "2025-01-31", "--jobs", "1"});
