@@ -86,7 +86,7 @@ public:
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_conn);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(karvo::sql::OracleEngine::BusyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(karvo::sql::OracleEngine::busyTimeoutMs()));
         if (!db.open())
             return;
         QSqlQuery q(db);
@@ -328,7 +328,7 @@ QSqlDatabase openSession(const QString &path, const QString &connectionName)
         throw Exception(QStringLiteral("%1 does not exist").arg(path));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(karvo::sql::OracleEngine::BusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(karvo::sql::OracleEngine::busyTimeoutMs()));
     if (!db.open()) {
         const QString err = db.lastError().text();
         db = QSqlDatabase();

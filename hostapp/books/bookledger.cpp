@@ -86,7 +86,7 @@ void BookLedger::lock()
         if (onServer(db)) {
             runRaw(db, QStringLiteral("BEGIN"));
             m_locked = true;
-            runRaw(db, QStringLiteral("SET LOCAL lock_timeout = '%1ms'").arg(sql::OracleEngine::BusyTimeoutMs));
+            runRaw(db, QStringLiteral("SET LOCAL lock_timeout = '%1ms'").arg(sql::OracleEngine::busyTimeoutMs()));
             runRaw(db, QStringLiteral("LOCK TABLE \"KARVO_FIS.LIVRO_FISCAL\" IN EXCLUSIVE MODE"));
         } else {
             runRaw(db, QStringLiteral("BEGIN IMMEDIATE"));

@@ -2,6 +2,7 @@
 // by name, the session handed over and one export driven through the launcher.
 
 #include "hostdb/hostdb.h"
+#include "common/testpaths.h"
 #include "karvo_reports.h"
 #include "platform/db/engine/oracleengine.h"
 #include "platform/db/hostsession.h"
@@ -68,7 +69,7 @@ private Q_SLOTS:
                  {QStringLiteral("V"), QString::fromLatin1(r[1])},
                  {QStringLiteral("O"), QString::fromLatin1(r[2]).toInt()}});
 
-        library = dlopen(KARVO_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        library = dlopen(QFile::encodeName(testpaths::besideProgram(KARVO_LIBRARY_PATH)).constData(), RTLD_NOW | RTLD_LOCAL);
         QVERIFY2(library, dlerror());
     }
 

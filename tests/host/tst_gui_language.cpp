@@ -3,6 +3,7 @@
 // --language or else the locale, decides its help and messages on the terminal.
 
 #include "hostdb/hostdb.h"
+#include "common/testpaths.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -117,7 +118,7 @@ private Q_SLOTS:
         for (const QString &setting : std::as_const(locale))
             env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
         host.setProcessEnvironment(env);
-        host.start(QStringLiteral(KARVO_HOST_PATH), args);
+        host.start(testpaths::besideProgram(KARVO_HOST_PATH), args);
         QVERIFY(host.waitForFinished(60000));
         QStringList lines = (QString::fromUtf8(host.readAllStandardOutput())
                              + QString::fromUtf8(host.readAllStandardError()))
@@ -138,7 +139,7 @@ private:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KARVO_CONFIG"), QStringLiteral("/nonexistent/karvo-reports.conf"));
         host.setProcessEnvironment(env);
-        host.start(QStringLiteral(KARVO_HOST_PATH),
+        host.start(testpaths::besideProgram(KARVO_HOST_PATH),
                    QStringList{QStringLiteral("gui"), QStringLiteral("--db"), db, QStringLiteral("--language"),
                                QString::number(language), QStringLiteral("--print-controls")}
                        + arguments);

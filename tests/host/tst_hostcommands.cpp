@@ -3,6 +3,7 @@
 // init-db --force, and what a terminal (a pseudo-terminal here) is shown.
 
 #include "hostdb/hostdb.h"
+#include "common/testpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,7 @@ Result host(const QStringList &args, const Setup &setup = {})
             const rlimit r{rlim_t(limit), rlim_t(limit)};
             ::setrlimit(RLIMIT_FSIZE, &r);
         });
-    p.start(QStringLiteral(KARVO_HOST_PATH), args);
+    p.start(testpaths::besideProgram(KARVO_HOST_PATH), args);
 
     QByteArray fromTerminal;
     const auto drain = [&] {
@@ -428,6 +429,8 @@ private Q_SLOTS:
         }
         Setup setup;
         setup.environment = QStringList{QStringLiteral("KARVO_ROLE_PASSWORD=") + kRolePassword};
+        if (writer.isOpen()) // the writer outlasts any wait: a short one is enough
+            setup.environment << QStringLiteral("KARVO_LOCK_WAIT_MS=300");
         // Room for the schema, not for the demo data.
         setup.fileSizeLimit = fillTheDisk ? 2 * 1024 * 1024 : 0;
         const Result r = host({"init-db", db, "--force", "--demo", "--notes", "20000"}, setup);

@@ -5,6 +5,7 @@
 #include "hostsession_loader.h"
 
 #include "common/servertest.h"
+#include "common/testpaths.h"
 #include "hostdb/hostdb.h"
 #include "platform/app/exception.h"
 #include "platform/db/pgconnection.h"
@@ -71,7 +72,7 @@ private Q_SLOTS:
         QFETCH(int, language);
         LoaderOptions options;
         options.databasePath = m_db;
-        options.libraryPath = QStringLiteral(KARVO_FAKE_LIBRARY);
+        options.libraryPath = testpaths::besideProgram(KARVO_FAKE_LIBRARY);
         options.company = company;
         options.language = language;
 
@@ -96,7 +97,7 @@ private Q_SLOTS:
     {
         LoaderOptions options;
         options.databasePath = m_db;
-        options.libraryPath = QStringLiteral(KARVO_LIBRARY_PATH);
+        options.libraryPath = testpaths::besideProgram(KARVO_LIBRARY_PATH);
         LoadedLibrary library(options);
         QVERIFY(library.symbol("RenderReport"));
         try {

@@ -3,6 +3,7 @@
 // report of a real window once its window is part of the build.
 
 #include "common/hostprocess.h"
+#include "common/testpaths.h"
 #include "hostdb/hostdb.h"
 
 #include <QJsonArray>
@@ -88,7 +89,7 @@ print(json.dumps(out, default=str))
     Result host(const QStringList &args, const QString &sourceDateEpoch = QString(),
                 const QString &locale = QStringLiteral("C.UTF-8"))
     {
-        return hostprocess::run(QStringLiteral(KARVO_HOST_PATH), args, m_dir.path(),
+        return hostprocess::run(testpaths::besideProgram(KARVO_HOST_PATH), args, m_dir.path(),
                                 hostprocess::environment(sourceDateEpoch, QString(), locale), 300000);
     }
 
@@ -321,7 +322,10 @@ private Q_SLOTS:
             QSqlQuery q(lock);
             QVERIFY2(q.exec(writing ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN EXCLUSIVE")),
                      qPrintable(q.lastError().text()));
-            const Result r = host(args);
+            // The lock outlasts any wait: a short one is enough.
+            QProcessEnvironment env = hostprocess::environment();
+            env.insert(QStringLiteral("KARVO_LOCK_WAIT_MS"), QStringLiteral("300"));
+            const Result r = hostprocess::run(testpaths::besideProgram(KARVO_HOST_PATH), args, m_dir.path(), env);
             QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
             q = QSqlQuery();
             lock.close();

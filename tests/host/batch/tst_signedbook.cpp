@@ -7,6 +7,7 @@
 
 #include "common/hostprocess.h"
 #include "common/signingfixture.h"
+#include "common/testpaths.h"
 #include "hostdb/hostdb.h"
 
 #include <QProcess>
@@ -41,7 +42,7 @@ class TestSignedBook : public QObject {
     // karvo-host with `args`, KARVO_SIGN_PIN set to `pin` (unset when null).
     Result host(const QStringList &args, const QByteArray &pin = QByteArray())
     {
-        return hostprocess::run(QStringLiteral(KARVO_HOST_PATH), args, m_dir.path(),
+        return hostprocess::run(testpaths::besideProgram(KARVO_HOST_PATH), args, m_dir.path(),
                                 hostprocess::environment(QStringLiteral("1735732800"), QString::fromLatin1(pin)), 300000);
     }
 

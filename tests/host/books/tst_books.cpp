@@ -7,6 +7,7 @@
 #include "common/hostprocess.h"
 #include "common/servertest.h"
 #include "common/signingfixture.h"
+#include "common/testpaths.h"
 #include "hostdb/hostdb.h"
 #include "platform/db/engine/oracleengine.h"
 
@@ -52,7 +53,7 @@ class TestBooks : public QObject {
 
     Result host(const QStringList &args, const QString &epoch = QString(), const QString &pin = QString())
     {
-        return hostprocess::run(QStringLiteral(KARVO_HOST_PATH), args, m_dir.path(), hostprocess::environment(epoch, pin));
+        return hostprocess::run(testpaths::besideProgram(KARVO_HOST_PATH), args, m_dir.path(), hostprocess::environment(epoch, pin));
     }
 
     // A books run of company 1 into `out`.
@@ -324,7 +325,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             auto *p = new QProcess(this);
             p->setProcessEnvironment(hostprocess::environment());
-            p->start(QStringLiteral(KARVO_HOST_PATH),
+            p->start(testpaths::besideProgram(KARVO_HOST_PATH),
                      {"books", "--db", m_db, "--out", path(QStringLiteral("together-%1").arg(i)), "--companies", "1",
                       "--reports", "entradas-uf", "--from", "2025-01-01", "--to", "2025-01-31", "--jobs", "1"});
             processes << p;

@@ -2,6 +2,7 @@
 // memos, events, sub-reports, handlers, formats and the PDF device.
 
 #include "platform/report/report.h"
+#include "common/testpaths.h"
 #include "platform/app/exception.h"
 #include "platform/app/formats.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 QString fixture(const QString &name)
 {
-    return QStringLiteral(REPORT_FIXTURES "/") + name;
+    return testpaths::besideProgram(REPORT_FIXTURES) + QLatin1Char('/') + name;
 }
 
 std::unique_ptr<Report> load(const QString &name)

@@ -26,6 +26,16 @@ EngineSession &sessionOf(const QSqlDatabase &db)
 
 } // namespace
 
+int OracleEngine::busyTimeoutMs()
+{
+    static const int ms = [] {
+        bool ok = false;
+        const int given = qEnvironmentVariableIntValue("KARVO_LOCK_WAIT_MS", &ok);
+        return ok && given >= 0 && given <= 600000 ? given : 5000;
+    }();
+    return ms;
+}
+
 QStringList parameterNames(const QString &statement)
 {
     return statementParameterNames(statement);

@@ -35,8 +35,9 @@ class OracleEngine {
 public:
     // How long a statement waits for a lock that another process holds on the
     // database before it fails with ORA-00054 (the same for every connection
-    // and every command).
-    static constexpr int BusyTimeoutMs = 5000;
+    // and every command): 5 seconds, or KARVO_LOCK_WAIT_MS milliseconds
+    // (0 to 600000) when the environment sets it. Read once per process.
+    static int busyTimeoutMs();
 
     // Prepares an open QSQLITE connection: registers the dialect's functions,
     // creates the session-private tables and reads the catalogue of schemas and

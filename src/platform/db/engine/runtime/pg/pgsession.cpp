@@ -159,7 +159,7 @@ public:
         // The server's notices ("... already exists, skipping") are no
         // messages for the user: only warnings and errors reach the client.
         plain(d, QStringLiteral("SET client_min_messages = warning"));
-        plain(d, QStringLiteral("SET lock_timeout = %1").arg(OracleEngine::BusyTimeoutMs));
+        plain(d, QStringLiteral("SET lock_timeout = %1").arg(OracleEngine::busyTimeoutMs()));
         // Outer joins are written as join chains: let the planner reorder
         // chains as long as the reports' (up to a dozen sources).
         plain(d, QStringLiteral("SET join_collapse_limit = 16"));

@@ -434,7 +434,7 @@ ConnectionState &installOn(sqlite3 *h)
     states().insert(h, s);
     // Every connection waits as long for another process's lock, then fails
     // with ORA-00054.
-    sqlite3_busy_timeout(h, OracleEngine::BusyTimeoutMs);
+    sqlite3_busy_timeout(h, OracleEngine::busyTimeoutMs());
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr); // "x" is a name, never a string
     // The file may come from anybody: what the engine does not use is off
     // before anything of it is read. The FTS3 tokenizer function hands out
