@@ -1,9 +1,9 @@
 # The shared library, defined once every module target exists.
 # The library the host loads. Only the functions of include/karvo_reports.h are
 # exported; every module is taken whole so that windows registered by name are in.
-# Every module of the library (hostdb belongs to the host program, not to it).
+# Every module of the library (hostdb and hostapp belong to the host program, not to it).
 get_property(KARVO_LIBRARY_MODULES GLOBAL PROPERTY KARVO_MODULES)
-list(REMOVE_ITEM KARVO_LIBRARY_MODULES karvo_hostdb)
+list(REMOVE_ITEM KARVO_LIBRARY_MODULES karvo_hostdb karvo_hostapp)
 
 add_library(karvo_reports SHARED ${PROJECT_SOURCE_DIR}/src/host/exports.cpp)
 target_include_directories(karvo_reports PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
