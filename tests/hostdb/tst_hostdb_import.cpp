@@ -35,6 +35,7 @@ class TestHostdbImport : public QObject {
 private:
     QTemporaryDir m_dir;
     int m_n = 0;
+    QString m_badDb;   // the bad-input rows' database, made once (a server database takes a second)
 
     QString writeFolder(const Files &files)
     {
@@ -247,9 +248,12 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(int, line);
         QFETCH(QString, column);
-        // a good file, loaded first, must be rolled back with the bad one
+        // a good file, loaded first, must be rolled back with the bad one; the
+        // rows share one database, which each row leaves empty or fails
         files.prepend({QStringLiteral("KARVO_FIS.EMPRESA.csv"), kCompanies});
-        const QString db = createDb(m_dir, QStringLiteral("bad%1.sqlite").arg(m_n));
+        if (m_badDb.isEmpty())
+            m_badDb = createDb(m_dir, QStringLiteral("bad.sqlite"));
+        const QString db = m_badDb;
         const QString folder = writeFolder(files);
         Session s(db, QStringLiteral("bad"));
         try {
