@@ -11,6 +11,7 @@
 #include "hostdb/hostdb.h"
 #include "platform/db/engine/oracleengine.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,6 +96,21 @@ class TestBooks : public QObject {
         if (!q.next())
             return QString();
         return QStringLiteral("%1/%2/%3").arg(q.value(0).toLongLong()).arg(q.value(1).toLongLong()).arg(q.value(2).toInt());
+    }
+
+    // Copies the folder `from` with everything in it to `to` (a new folder).
+    static bool copyTree(const QString &from, const QString &to)
+    {
+        QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        if (!QDir().mkpath(to))
+            return false;
+        while (it.hasNext()) {
+            const QString source = it.next();
+            const QString target = QDir(to).filePath(QDir(from).relativeFilePath(source));
+            if (!(it.fileInfo().isDir() ? QDir().mkpath(target) : QFile::copy(source, target)))
+                return false;
+        }
+        return true;
     }
 
     static QByteArray readAll(const QString &file)
@@ -372,10 +388,15 @@ private slots:
         QFETCH(QString, change);
         QFETCH(int, exitCode);
         QFETCH(QStringList, lines);
+        // One run; each row changes its own copy of it.
+        const QString base = path(QStringLiteral("verify"));
+        if (!QFileInfo::exists(base)) {
+            const Result run = books(base, "2025-01-01", "2025-01-31",
+                                     {"--companies", "1", "--reports", "entradas-uf,saidas-uf,apuracao-entradas", "--terms", "--pdfa"});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err + run.out));
+        }
         const QString out = path(QStringLiteral("verify-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
-        const Result run = books(out, "2025-01-01", "2025-01-31",
-                                 {"--companies", "1", "--reports", "entradas-uf,saidas-uf,apuracao-entradas", "--terms", "--pdfa"});
-        QVERIFY2(run.exitCode == 0, qPrintable(run.err + run.out));
+        QVERIFY(copyTree(base, out));
         const QString note = QStringLiteral(
             "UPDATE karvo_fis.nota_entrada_item_icms SET valor_contabil = valor_contabil + %1 WHERE sequencial_nota = "
             "(SELECT MIN(sequencial_nota) FROM karvo_fis.nota_entrada_item_icms WHERE codigo_empresa = 1 "
