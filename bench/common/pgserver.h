@@ -150,6 +150,7 @@ inline void markServerDemo(const QString &address, const QString &digest)
     {
         QSqlDatabase db = karvo::sql::openServerConnection(address, name);
         const QString table = QStringLiteral("\"%1\"").arg(QLatin1String(kDigestTable));
+        serverRun(db, QStringLiteral("SET client_min_messages = warning"));
         serverRun(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
         serverRun(db, QStringLiteral("CREATE TABLE %1 (digest TEXT)").arg(table));
         serverRun(db, QStringLiteral("INSERT INTO %1 VALUES ('%2')").arg(table, digest));

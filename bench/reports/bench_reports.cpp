@@ -354,6 +354,24 @@ int runBench(const Options &o)
                                   QStringLiteral("phase"), QStringLiteral("calls"), QStringLiteral("rows"),
                                   QStringLiteral("pages"), QStringLiteral("median_ms"), QStringLiteral("best_ms"),
                                   QStringLiteral("status")});
+    // A first run pays once for what every later one finds ready (fonts, the
+    // PDF writer's tables, the server's first connection): one run of the first
+    // case for company 1 over January on each engine, before anything is timed.
+    {
+        const Scope month = benchscopes::standardScopes().front();
+        QList<std::pair<QString, QString>> given = runs.front().given;
+        given.prepend({QStringLiteral("to"), month.to.toString(Qt::ISODate)});
+        given.prepend({QStringLiteral("from"), month.from.toString(Qt::ISODate)});
+        given.prepend({QStringLiteral("companies"), QStringLiteral("1")});
+        const QStringList settings = karvo::hostapp::settingsFor(*runs.front().report, given, [] { return QStringList(); });
+        BenchClock warm;
+        for (const Engine &e : engines) {
+            const Sample s = runOnce(e.database, runs.front(), settings, tmp.filePath(QStringLiteral("warm-up.pdf")), warm);
+            std::printf("warm-up on %s: %s %s\n", qPrintable(e.key), qPrintable(runs.front().id),
+                        s.ok ? qPrintable(fixed(s.wall) + QStringLiteral(" ms")) : qPrintable(s.failure));
+        }
+    }
+
     std::printf("\n%-34s %-17s %-10s %6s %8s %8s %8s %8s %8s %7s %7s %6s  %s\n", "run", "scope", "engine", "pages",
                 "total ms", "rest ms", "query ms", "pages ms", "pdf ms", "pages/s", "raw p/s", "x raw",
                 "queries (median ms, rows)");
