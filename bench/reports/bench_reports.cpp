@@ -16,7 +16,9 @@
 // Every figure is the median of N repetitions; the engines (and the raw loop)
 // take turns within each repetition, so that they meet the same moments of a
 // shared machine. The table goes to stdout, the figures also to a CSV file
-// (--csv) that --compare sets next to another run's.
+// (--csv) that --compare sets next to another run's. A change that lies in the
+// database alone (an index) is measured best in one run: --versus names the
+// same demo made under the other schema, and each run takes turns on the two.
 //
 // Not a test: run it by hand or through `scripts/bench reports`.
 
@@ -67,6 +69,10 @@ const char *const kUsage = R"(usage: bench_reports [options]
   --server ADDRESS     a PostgreSQL database (postgresql://...) to copy the demo to, instead of a
                        throw-away cluster
   --recopy             with --server: copy even when the database holds the demo already
+  --versus FILE        a second demo database file with the same note lines (say, made under another
+                       schema): every SQLite run also runs on it, the two in turns ("sqlite/vs")
+  --versus-server ADDR the same on PostgreSQL: a server database holding the demo ("postgresql/vs")
+  --versus-csv FILE    the --versus runs' figures, as --csv writes the others' (--compare takes both)
   --runs N             median of N repetitions (default 3)
   --no-raw             leave the raw QPdfWriter loop out
   --keep DIR           keep each run's PDF in DIR (RUN-SCOPE-ENGINE.pdf)
@@ -136,6 +142,7 @@ struct Options {
     bool withDivergences = true, withoutDivergences = true;
     QString server;
     bool recopy = false;
+    QString versus, versusServer, versusCsv;   // a second demo database of the same lines, run in turns
     int repetitions = 3;
     bool raw = true;
     QString keep, csv;
@@ -313,6 +320,8 @@ QString loadAverage()
 struct Engine {
     QString key;       // "sqlite", "postgresql"
     QString database;  // file or address
+    bool versus = false;  // the --versus database of that engine
+    QString label() const { return versus ? key + QStringLiteral("/vs") : key; }
 };
 
 int runBench(const Options &o)
@@ -327,11 +336,28 @@ int runBench(const Options &o)
     const QString path = benchdb::cachedDemoDatabase(o.lines, o.cacheDir);
     std::unique_ptr<benchpg::DemoServer> server;
     std::vector<Engine> engines;
-    if (o.engines.contains(QStringLiteral("sqlite")))
+    const QString lines = benchpg::fileLineCounts(path);
+    if (o.engines.contains(QStringLiteral("sqlite"))) {
         engines.push_back({QStringLiteral("sqlite"), path});
+        if (!o.versus.isEmpty()) {
+            if (benchpg::fileLineCounts(o.versus) != lines)
+                throw karvo::Exception(QStringLiteral("%1 holds other note lines than %2").arg(o.versus, path));
+            engines.push_back({QStringLiteral("sqlite"), o.versus, true});
+            std::printf("versus on SQLite: %s\n", qPrintable(o.versus));
+        }
+    }
     if (o.engines.contains(QStringLiteral("postgresql"))) {
         server = std::make_unique<benchpg::DemoServer>(path, o.server, o.recopy);
         engines.push_back({QStringLiteral("postgresql"), server->address()});
+        if (!o.versusServer.isEmpty()) {
+            const benchpg::ServerDemo demo = benchpg::serverDemo(o.versusServer);
+            if (demo.lines != lines)
+                throw karvo::Exception(QStringLiteral("%1 does not hold the demo's note lines (%2, the demo has %3)")
+                                           .arg(karvo::sql::displayAddress(o.versusServer), demo.lines, lines));
+            engines.push_back({QStringLiteral("postgresql"), o.versusServer, true});
+            std::printf("versus on PostgreSQL: %s (schema %s)\n", qPrintable(karvo::sql::displayAddress(o.versusServer)),
+                        qPrintable(demo.digest.isEmpty() ? QStringLiteral("unknown") : demo.digest));
+        }
     }
 
     std::vector<int> granted;
@@ -350,10 +376,11 @@ int runBench(const Options &o)
     std::printf("granted companies: %s; median of %d repetitions; load average %s\n",
                 qPrintable(benchdb::joinCodes(granted)), o.repetitions, qPrintable(loadAverage()));
 
-    benchcsv::CsvFile csv(o.csv, {QStringLiteral("run"), QStringLiteral("scope"), QStringLiteral("engine"),
-                                  QStringLiteral("phase"), QStringLiteral("calls"), QStringLiteral("rows"),
-                                  QStringLiteral("pages"), QStringLiteral("median_ms"), QStringLiteral("best_ms"),
-                                  QStringLiteral("status")});
+    const QStringList header{QStringLiteral("run"),   QStringLiteral("scope"),     QStringLiteral("engine"),
+                             QStringLiteral("phase"), QStringLiteral("calls"),     QStringLiteral("rows"),
+                             QStringLiteral("pages"), QStringLiteral("median_ms"), QStringLiteral("best_ms"),
+                             QStringLiteral("status")};
+    benchcsv::CsvFile csv(o.csv, header), versusCsv(o.versusCsv, header);
     // A first run pays once for what every later one finds ready (fonts, the
     // PDF writer's tables, the server's first connection): one run of the first
     // case for company 1 over January on each engine, before anything is timed.
@@ -367,12 +394,12 @@ int runBench(const Options &o)
         BenchClock warm;
         for (const Engine &e : engines) {
             const Sample s = runOnce(e.database, runs.front(), settings, tmp.filePath(QStringLiteral("warm-up.pdf")), warm);
-            std::printf("warm-up on %s: %s %s\n", qPrintable(e.key), qPrintable(runs.front().id),
+            std::printf("warm-up on %s: %s %s\n", qPrintable(e.label()), qPrintable(runs.front().id),
                         s.ok ? qPrintable(fixed(s.wall) + QStringLiteral(" ms")) : qPrintable(s.failure));
         }
     }
 
-    std::printf("\n%-34s %-17s %-10s %6s %8s %8s %8s %8s %8s %7s %7s %6s  %s\n", "run", "scope", "engine", "pages",
+    std::printf("\n%-34s %-17s %-13s %6s %8s %8s %8s %8s %8s %7s %7s %6s  %s\n", "run", "scope", "engine", "pages",
                 "total ms", "rest ms", "query ms", "pages ms", "pdf ms", "pages/s", "raw p/s", "x raw",
                 "queries (median ms, rows)");
     int failures = 0;
@@ -390,11 +417,18 @@ int runBench(const Options &o)
             std::vector<Figures> figures(engines.size());
             std::vector<double> raw;
             for (int rep = 0; rep < o.repetitions; ++rep) {
-                for (size_t e = 0; e < engines.size(); ++e) {
+                for (size_t i = 0; i < engines.size(); ++i) {
+                    // A database and its --versus one take turns at going first.
+                    size_t e = i;
+                    if (rep % 2 == 1 && engines[i].versus)
+                        e = i - 1;
+                    else if (rep % 2 == 1 && i + 1 < engines.size() && engines[i + 1].versus)
+                        e = i + 1;
                     if (!figures[e].failure.isEmpty())
                         continue;
-                    const QString name = QStringLiteral("%1-%2-%3").arg(QString(c.id).replace(QLatin1Char('/'), QLatin1Char('-')),
-                                                                        scope.key, engines[e].key);
+                    const QString name = QStringLiteral("%1-%2-%3%4")
+                                             .arg(QString(c.id).replace(QLatin1Char('/'), QLatin1Char('-')), scope.key,
+                                                  engines[e].key, engines[e].versus ? QStringLiteral("-vs") : QString());
                     const QString pdf = (o.keep.isEmpty() ? tmp.path() : o.keep) + QLatin1Char('/') + name
                                         + QStringLiteral(".pdf");
                     Sample s = runOnce(engines[e].database, c, settings, pdf, clock);
@@ -414,11 +448,12 @@ int runBench(const Options &o)
             for (size_t e = 0; e < engines.size(); ++e) {
                 const Figures &f = figures[e];
                 const QString engine = engines[e].key;
+                benchcsv::CsvFile &out = engines[e].versus ? versusCsv : csv;
                 if (!f.failure.isEmpty()) {
                     ++failures;
-                    std::printf("%-34s %-17s %-10s FAILED: %s\n", qPrintable(c.id), qPrintable(label),
-                                qPrintable(engine), qPrintable(f.failure));
-                    csv.write({c.id, scope.key, engine, QStringLiteral("total"), QString(), QString(), QString(),
+                    std::printf("%-34s %-17s %-13s FAILED: %s\n", qPrintable(c.id), qPrintable(label),
+                                qPrintable(engines[e].label()), qPrintable(f.failure));
+                    out.write({c.id, scope.key, engine, QStringLiteral("total"), QString(), QString(), QString(),
                                QString(), QString(), QStringLiteral("failed: ") + f.failure});
                     continue;
                 }
@@ -429,13 +464,13 @@ int runBench(const Options &o)
                     queryText << QStringLiteral("%1 %2 (%3)").arg(q, fixed(f.queryMedian(q)))
                                      .arg(f.samples.back().queryRows.count(q) ? f.samples.back().queryRows.at(q) : 0);
                 const QString ratio = rawMs > 0 && writeMs > 0 ? fixed(rawMs / writeMs, 2) : QStringLiteral("-");
-                std::printf("%-34s %-17s %-10s %6d %8.1f %8.1f %8.1f %8.1f %8.1f %7s %7s %6s  %s\n", qPrintable(c.id),
-                            qPrintable(label), qPrintable(engine), pages, f.med(&Sample::wall), f.med(&Sample::rest),
+                std::printf("%-34s %-17s %-13s %6d %8.1f %8.1f %8.1f %8.1f %8.1f %7s %7s %6s  %s\n", qPrintable(c.id),
+                            qPrintable(label), qPrintable(engines[e].label()), pages, f.med(&Sample::wall), f.med(&Sample::rest),
                             f.med(&Sample::queries), f.med(&Sample::pages), f.med(&Sample::pdf),
                             qPrintable(perSecond(pages, writeMs)), qPrintable(perSecond(pages, rawMs)),
                             qPrintable(ratio), qPrintable(queryText.join(QStringLiteral(", "))));
                 const auto row = [&](const QString &phase, double Sample::*field, const QString &pagesText = QString()) {
-                    csv.write({c.id, scope.key, engine, phase, QString(), QString(), pagesText, fixed(f.med(field), 2),
+                    out.write({c.id, scope.key, engine, phase, QString(), QString(), pagesText, fixed(f.med(field), 2),
                                fixed(f.best(field), 2), QStringLiteral("ok")});
                 };
                 row(QStringLiteral("total"), &Sample::wall, QString::number(pages));
@@ -446,16 +481,17 @@ int runBench(const Options &o)
                 row(QStringLiteral("pdf"), &Sample::pdf, QString::number(pages));
                 for (const QString &q : f.queryNames()) {
                     const Sample &last = f.samples.back();
-                    csv.write({c.id, scope.key, engine, QStringLiteral("query:") + q,
+                    out.write({c.id, scope.key, engine, QStringLiteral("query:") + q,
                                QString::number(last.queryCalls.count(q) ? last.queryCalls.at(q) : 0),
                                QString::number(last.queryRows.count(q) ? last.queryRows.at(q) : 0), QString(),
                                fixed(f.queryMedian(q), 2), fixed(f.queryBest(q), 2), QStringLiteral("ok")});
                 }
             }
             if (!raw.empty())
-                csv.write({c.id, scope.key, QStringLiteral("raw"), QStringLiteral("raw_pdf"), QString(), QString(),
-                           QString::number(figures.front().pageCount()), fixed(rawMs, 2),
-                           fixed(*std::min_element(raw.begin(), raw.end()), 2), QStringLiteral("ok")});
+                for (benchcsv::CsvFile *out : {&csv, &versusCsv})
+                    out->write({c.id, scope.key, QStringLiteral("raw"), QStringLiteral("raw_pdf"), QString(), QString(),
+                                QString::number(figures.front().pageCount()), fixed(rawMs, 2),
+                                fixed(*std::min_element(raw.begin(), raw.end()), 2), QStringLiteral("ok")});
             std::fflush(stdout);
         }
     }
@@ -464,6 +500,8 @@ int runBench(const Options &o)
                 "window's queries ran (own time; the detail by query: median ms and the rows it read); pages:\n"
                 "the production of the pages; pdf: their writing. pages/s: pages over production and writing;\n"
                 "raw p/s: a plain QPdfWriter loop drawing the same texts; x raw: the first over the second.\n"
+                "/vs: the same run on the --versus database (the same note lines, say under an older schema),\n"
+                "taking turns with the other at going first.\n"
                 "Exit reports over the year leave company %d out (ORA-01427 by design of the demo).\n"
                 "load average at the end: %s\n",
                 benchscopes::kFaultyCompany, qPrintable(loadAverage()));
@@ -520,6 +558,12 @@ int main(int argc, char **argv)
             o.server = value();
         else if (a == QLatin1String("--recopy"))
             o.recopy = true;
+        else if (a == QLatin1String("--versus"))
+            o.versus = value();
+        else if (a == QLatin1String("--versus-server"))
+            o.versusServer = value();
+        else if (a == QLatin1String("--versus-csv"))
+            o.versusCsv = value();
         else if (a == QLatin1String("--runs"))
             o.repetitions = number();
         else if (a == QLatin1String("--no-raw"))
