@@ -47,7 +47,9 @@ void writeHandOverRows(const karvo::HostSession &session, const LoaderOptions &o
             {{QStringLiteral("N"), name}, {QStringLiteral("V"), value}, {QStringLiteral("O"), ++order}});
 }
 
-std::unique_ptr<karvo::HostSession> openSession(const LoaderOptions &options)
+} // namespace
+
+std::unique_ptr<karvo::HostSession> openHostSession(const LoaderOptions &options)
 {
     if (options.databasePath.isEmpty())
         throw Exception(hostText("nenhum banco de dados do host foi informado"));
@@ -80,8 +82,6 @@ std::unique_ptr<karvo::HostSession> openSession(const LoaderOptions &options)
     return session;
 }
 
-} // namespace
-
 QString defaultLibraryPath()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libkarvo_reports.so"));
@@ -89,7 +89,7 @@ QString defaultLibraryPath()
 
 LoadedLibrary::LoadedLibrary(const LoaderOptions &options)
 {
-    m_session = openSession(options);
+    m_session = openHostSession(options);
 
     m_libraryPath = options.libraryPath.isEmpty() ? defaultLibraryPath() : options.libraryPath;
     if (!QFileInfo(m_libraryPath).isFile())

@@ -37,6 +37,13 @@ struct LoaderOptions {
 // libkarvo_reports.so in the folder of the running executable.
 QString defaultLibraryPath();
 
+// The host's session as LoadedLibrary opens it before the hand-over: the
+// database opened and checked, the company made current, the hand-over rows
+// written. Throws karvo::Exception with a message naming what could not be
+// opened. (A caller that runs the library's code linked in, such as a bench,
+// hands it over itself: karvo::DBSync(session->handle()).)
+std::unique_ptr<karvo::HostSession> openHostSession(const LoaderOptions &options);
+
 class LoadedLibrary {
 public:
     // Opens the database, makes the company current, writes the hand-over

@@ -1,9 +1,9 @@
 #pragma once
 // What the database benches share: the cached demo database of N note lines
-// (generated once into the build folder's bench cache), staging the companies
-// of a run, and timing a statement (every row stepped through and every
-// column read; best of a number of runs), through the engine or on the raw
-// connection.
+// (generated once into the build folder's bench cache for each schema),
+// staging the companies of a run, and timing a statement (every row stepped
+// through and every column read; best of a number of runs), through the
+// engine or on the raw connection.
 //
 // Include as "../common/benchdb.h"; the bench's target defines
 // KARVO_BENCH_CACHE_DIR.
@@ -12,6 +12,7 @@
 #include "platform/app/exception.h"
 #include "platform/db/engine/oracleengine.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,13 +31,26 @@ namespace benchdb {
 
 inline constexpr int kRuns = 3;
 
-// The demo database of `lines` note lines, seed 1, in the bench cache (or
-// another folder): made on first use, reused afterwards by every bench that
-// asks for the same size.
+// The first eight hex digits of the SHA-1 of the host schema this build makes
+// databases with (tables and indexes): a database made under another schema
+// is another database to the benches.
+inline QString schemaDigest()
+{
+    QFile schema(QStringLiteral(":/hostdb/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly))
+        throw karvo::Exception(QStringLiteral("the host schema cannot be read from the resources"));
+    return QString::fromLatin1(QCryptographicHash::hash(schema.readAll(), QCryptographicHash::Sha1).toHex().left(8));
+}
+
+// The demo database of `lines` note lines, seed 1, under this build's schema,
+// in the bench cache (or another folder): made on first use, reused
+// afterwards by every bench that asks for the same size. Two trees whose
+// schemas differ (say, in an index) keep a database each in a shared cache.
 inline QString cachedDemoDatabase(int lines, const QString &cacheDir = QStringLiteral(KARVO_BENCH_CACHE_DIR))
 {
     QDir().mkpath(cacheDir);
-    const QString path = QStringLiteral("%1/hostdb-%2-seed1.sqlite").arg(cacheDir).arg(lines);
+    const QString path =
+        QStringLiteral("%1/hostdb-%2-seed1-schema-%3.sqlite").arg(cacheDir).arg(lines).arg(schemaDigest());
     if (QFile::exists(path)) {
         std::printf("using cached %s\n", qPrintable(path));
         return path;

@@ -26,8 +26,6 @@
 #include "rowcompare.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QHash>
 #include <QMap>
 
 #include <cstdio>
@@ -258,104 +256,6 @@ int runSingleEngine(const Options &o, const QString &path)
     return failures == 0 ? 0 : 1;
 }
 
-// --compare ------------------------------------------------------------------
-
-QStringList csvFields(const QString &line)
-{
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar ch = line[i];
-        if (quoted) {
-            if (ch == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-                field += ch;
-                ++i;
-            } else if (ch == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                field += ch;
-            }
-        } else if (ch == QLatin1Char('"')) {
-            quoted = true;
-        } else if (ch == QLatin1Char(',')) {
-            fields << field;
-            field.clear();
-        } else {
-            field += ch;
-        }
-    }
-    fields << field;
-    return fields;
-}
-
-struct CsvTable {
-    QStringList header;
-    QStringList keys; // in file order
-    QHash<QString, QStringList> rows;
-};
-
-CsvTable readCsv(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw karvo::Exception(QStringLiteral("cannot read %1").arg(path));
-    CsvTable t;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (lines.isEmpty())
-        throw karvo::Exception(QStringLiteral("%1 is empty").arg(path));
-    t.header = csvFields(lines.first());
-    const qsizetype part = t.header.indexOf(QStringLiteral("part")), query = t.header.indexOf(QStringLiteral("query")),
-                    scope = t.header.indexOf(QStringLiteral("scope"));
-    if (part < 0 || query < 0 || scope < 0)
-        throw karvo::Exception(QStringLiteral("%1 is not a CSV of bench_queries").arg(path));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList fields = csvFields(lines[i]);
-        if (fields.size() != t.header.size())
-            continue;
-        const QString key = fields[part] + QLatin1Char('/') + fields[query] + QLatin1Char(' ') + fields[scope];
-        t.keys << key;
-        t.rows.insert(key, fields);
-    }
-    return t;
-}
-
-// The time columns both files have, A next to B with B/A.
-int compareCsv(const QString &a, const QString &b)
-{
-    const CsvTable ta = readCsv(a), tb = readCsv(b);
-    QStringList columns;
-    for (const QString &h : ta.header)
-        if (h.endsWith(QLatin1String("_ms")) && tb.header.contains(h))
-            columns << h;
-    if (columns.isEmpty())
-        throw karvo::Exception(QStringLiteral("%1 and %2 have no time column in common").arg(a, b));
-    std::printf("A: %s\nB: %s\n\n%-55s", qPrintable(a), qPrintable(b), "query and scope");
-    for (const QString &c : columns)
-        std::printf(" %27s", qPrintable(c + QStringLiteral(" A / B (B/A)")));
-    std::printf("\n");
-    for (const QString &key : ta.keys) {
-        if (!tb.rows.contains(key))
-            continue;
-        std::printf("%-55s", qPrintable(key));
-        for (const QString &c : columns) {
-            const QString va = ta.rows[key][ta.header.indexOf(c)], vb = tb.rows[key][tb.header.indexOf(c)];
-            bool okA = false, okB = false;
-            const double da = va.toDouble(&okA), db = vb.toDouble(&okB);
-            const QString r = okA && okB && da > 0 ? fixed(db / da, 2) : QStringLiteral("-");
-            std::printf(" %27s", qPrintable(QStringLiteral("%1 / %2 (%3)").arg(va, vb, r)));
-        }
-        std::printf("\n");
-    }
-    for (const QString &key : ta.keys)
-        if (!tb.rows.contains(key))
-            std::printf("only in A: %s\n", qPrintable(key));
-    for (const QString &key : tb.keys)
-        if (!ta.rows.contains(key))
-            std::printf("only in B: %s\n", qPrintable(key));
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -422,7 +322,9 @@ int main(int argc, char **argv)
     }
     try {
         if (!compareA.isEmpty())
-            return compareCsv(compareA, compareB);
+            return benchcsv::compareCsv(compareA, compareB,
+                                        {QStringLiteral("part"), QStringLiteral("query"), QStringLiteral("scope")},
+                                        "bench_queries", "query and scope");
         if (list) {
             for (const QueryCase &c : pickedCases(o))
                 std::printf("%-40s%s\n", qPrintable(c.id()), c.yardstick.isEmpty() ? "" : "  (yardstick)");

@@ -2,9 +2,9 @@
 // What the two modes of bench_queries share: the options, the choice of
 // cases, and the CSV file.
 
+#include "../common/csvtable.h"
 #include "querycases.h"
 
-#include <QFile>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -45,43 +45,11 @@ inline std::vector<querycases::QueryCase> pickedCases(const Options &o)
 
 inline std::vector<querycases::Scope> pickedScopes(const Options &o)
 {
-    std::vector<querycases::Scope> picked;
-    for (const querycases::Scope &s : querycases::standardScopes())
-        if (o.scopes.isEmpty() || o.scopes.contains(s.key))
-            picked.push_back(s);
-    return picked;
+    return benchscopes::pickScopes(o.scopes);
 }
 
-// A CSV file of one header and rows of fields, written as the rows come (a
-// run that stops half-way keeps what it measured).
-class CsvFile {
-public:
-    explicit CsvFile(const QString &path, const QStringList &header)
-    {
-        if (path.isEmpty())
-            return;
-        m_file = std::make_unique<QFile>(path);
-        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            throw karvo::Exception(QStringLiteral("cannot write %1: %2").arg(path, m_file->errorString()));
-        write(header);
-    }
-    void write(const QStringList &fields)
-    {
-        if (!m_file)
-            return;
-        QStringList quoted;
-        for (QString f : fields) {
-            if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n')))
-                f = QLatin1Char('"') + f.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-            quoted << f;
-        }
-        m_file->write((quoted.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
-        m_file->flush();
-    }
-
-private:
-    std::unique_ptr<QFile> m_file;
-};
+using benchcsv::CsvFile;
+using benchcsv::fixed;
 
 // The yardstick's parameters: the days as the database stores them.
 inline karvo::sql::Params yardstickParams(const querycases::QueryCase &c, const querycases::Scope &scope)
@@ -93,11 +61,6 @@ inline karvo::sql::Params yardstickParams(const querycases::QueryCase &c, const 
     for (auto it = c.fixed.cbegin(); it != c.fixed.cend(); ++it)
         p.insert(it.key(), it.value());
     return p;
-}
-
-inline QString fixed(double v, int decimals = 1)
-{
-    return QString::number(v, 'f', decimals);
 }
 
 // Runs the exits' by-state queries over every granted company in July 2025,

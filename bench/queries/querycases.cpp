@@ -64,15 +64,6 @@ QStringList viewsOf(Lines lines)
     return {QLatin1String(kEntries), QLatin1String(kExits)};
 }
 
-std::vector<Scope> standardScopes()
-{
-    return {
-        {QStringLiteral("company1-2025-01"), QStringLiteral("company 1, 2025-01"), QDate(2025, 1, 1),
-         QDate(2025, 1, 31), false},
-        {QStringLiteral("all-2025"), QStringLiteral("all granted, 2025"), QDate(2025, 1, 1), QDate(2025, 12, 31), true},
-    };
-}
-
 karvo::sql::Params QueryCase::params(const Scope &scope) const
 {
     karvo::sql::Params p = fixed;
@@ -83,12 +74,7 @@ karvo::sql::Params QueryCase::params(const Scope &scope) const
 
 std::vector<int> QueryCase::companies(const Scope &scope, const std::vector<int> &granted) const
 {
-    if (!scope.allCompanies)
-        return {1};
-    std::vector<int> out;
-    std::copy_if(granted.begin(), granted.end(), std::back_inserter(out),
-                 [this](int c) { return !(skipsFaultyCompany && c == kFaultyCompany); });
-    return out;
+    return benchscopes::scopeCompanies(scope, granted, skipsFaultyCompany);
 }
 
 std::vector<QueryCase> allCases()

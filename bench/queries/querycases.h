@@ -8,6 +8,8 @@
 // The companies of a run are staged under key 1 of KARVO.CLAUSULA_IN, as the
 // windows do (benchdb::stageCompanies).
 
+#include "../common/scopes.h"
+
 #include "platform/db/engine/oracleengine.h"
 
 #include <QDate>
@@ -17,11 +19,9 @@
 
 namespace querycases {
 
-// The demo holds one deliberate fault: in July 2025 a note of company 3 has
-// two property states, so the exits' scalar subquery for the state returns two
-// rows (ORA-01427). The cases that look the state up that way leave company 3
-// out of the all-companies scope.
-inline constexpr int kFaultyCompany = 3;
+// The cases that look the exits' state up with a scalar subquery leave the
+// demo's faulty company out of the all-companies scope (benchscopes).
+using benchscopes::kFaultyCompany;
 
 // Which note lines a query reads: the view(s) and the company and period
 // filter of the query itself.
@@ -46,20 +46,10 @@ inline QString viewScanSql(const QString &view)
 // The views the lines are in ("KARVO_FIS.V_NOTA_ENTRADA_ICMS", ...).
 QStringList viewsOf(Lines lines);
 
-struct Scope {
-    QString key;    // for the CSV: "company1-2025-01", "all-2025"
-    QString label;  // for the table
-    QDate from, to;
-    bool allCompanies = false;
-    // The period as scopeScanSql binds it.
-    karvo::sql::Params scanParams() const
-    {
-        return {{QStringLiteral("DATA_INICIAL"), from}, {QStringLiteral("DATA_FINAL"), to}};
-    }
-};
-
-// Company 1 over January 2025 and every granted company over 2025.
-std::vector<Scope> standardScopes();
+// Company 1 over January 2025 and every granted company over 2025; a scope's
+// scanParams() bind the period as scopeScanSql takes it.
+using benchscopes::Scope;
+using benchscopes::standardScopes;
 
 struct QueryCase {
     QString part;   // "bystate", "entradas", "saidas", "aliquotacfop"

@@ -3,14 +3,12 @@
 //
 //   bench_report [rows [output-dir]]   (default 5000 rows; PDFs kept in output-dir)
 
+#include "../common/rawpdf.h"
+
 #include "platform/report/report.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFont>
-#include <QHash>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -85,37 +83,7 @@ int main(int argc, char **argv)
     const int pages = report->pageCount();
 
     // Baseline: the same text items drawn straight onto a PDF writer.
-    t.restart();
-    {
-        QPdfWriter writer(dir.filePath("plain.pdf"));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&writer);
-        const double s = writer.resolution() / 25.4;
-        QHash<QString, QFont> fonts;
-        bool first = true;
-        for (const Page &page : report->pages()) {
-            if (!first)
-                writer.newPage();
-            first = false;
-            for (const PageItem &item : page.items) {
-                if (item.kind != PageItem::Kind::Text)
-                    continue;
-                const QString key = QString("%1%2").arg(item.font.size).arg(item.font.bold);
-                auto it = fonts.find(key);
-                if (it == fonts.end()) {
-                    QFont f("Liberation Sans");
-                    f.setPointSizeF(item.font.size);
-                    f.setBold(item.font.bold);
-                    it = fonts.insert(key, f);
-                }
-                painter.setFont(*it);
-                const QRectF r(item.rect.left() * s, item.rect.top() * s, item.rect.width() * s, item.rect.height() * s);
-                painter.drawText(r, int(item.alignment) | Qt::AlignTop | Qt::TextDontClip, item.text);
-            }
-        }
-    }
-    const double plainMs = t.nsecsElapsed() / 1e6;
+    const double plainMs = benchpdf::drawTextsRaw(report->pages(), dir.filePath("plain.pdf"));
 
     std::printf("rows %d, pages %d\n", rows, pages);
     std::printf("engine (production + PDF): %9.1f ms  %8.1f pages/s\n", engineMs, pages / (engineMs / 1000));

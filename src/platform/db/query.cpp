@@ -1,6 +1,7 @@
 #include "platform/db/query.h"
 
 #include "platform/app/exception.h"
+#include "platform/app/runclock.h"
 #include "platform/db/database.h"
 #include "platform/db/datetext.h"
 
@@ -450,8 +451,12 @@ void Query::open()
     Database *db = resolveDatabase();
     const sql::Params params = boundParams();
     try {
+        // A query without a name (a helper's) goes by the start of its statement.
+        RunPhase phase(RunClock::Phase::Query,
+                       [this] { return objectName().isEmpty() ? sqlText().simplified().left(60) : objectName(); });
         QSqlQuery result = db->execute(sqlText(), params);
         readRows(result);
+        phase.setCount(m_rows.size());
     } catch (Exception &failure) {
         failure.addComponent(objectName());
         throw;

@@ -1,6 +1,7 @@
 #include "pdfdocument.h"
 
 #include "platform/app/exception.h"
+#include "platform/app/runclock.h"
 #include "platform/files/stagedfile.h"
 
 #include <QBuffer>
@@ -298,11 +299,14 @@ QByteArray pdfDocument(const QList<Page> &pages, const PdfMetadata &metadata)
 
 void writePdfPages(const QString &path, const QList<Page> &pages, const PdfMetadata &metadata)
 {
+    RunClock::hearPdfPages(pages);
+    RunPhase phase(RunClock::Phase::Pdf, nullptr);
     // Staged first, so that a path that cannot be written fails before the
     // work; the file appears only once every byte of it is on the disk.
     StagedFile file(path);
     file.write(pdfDocument(pages, metadata));
     file.commit();
+    phase.setCount(pages.size());
 }
 
 } // namespace karvo::report

@@ -3,6 +3,7 @@
 #include "production_p.h"
 
 #include "platform/app/exception.h"
+#include "platform/app/runclock.h"
 
 #include <QFile>
 #include <QPageSize>
@@ -223,7 +224,9 @@ void Report::generate()
     Production production(this);
     m_production = &production;
     try {
+        RunPhase phase(RunClock::Phase::Pages, this);
         production.run();
+        phase.setCount(m_pages.size());
     } catch (...) {
         m_production = nullptr;
         m_pages.clear();

@@ -5,13 +5,21 @@
 
 #include "batchreport.h"
 
+#include "data/datamodule_library.h"
 #include "host/batch.h"
 #include "host/library.h"
 #include "host/outputfiles.h"
+#include "hostdb/hostdb.h"
 #include "platform/app/application.h"
 #include "platform/app/messages.h"
+#include "platform/app/runclock.h"
+#include "platform/db/database.h"
+#include "platform/db/engine/oracleengine.h"
+#include "platform/db/hostsession.h"
+#include "platform/report/page.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -491,6 +499,77 @@ private Q_SLOTS:
         QCOMPARE(lines.value(1), QStringLiteral("3,1"));
         QCOMPARE(lines.value(31), QStringLiteral("4,1"));
         QCOMPARE(lines.last(), QStringLiteral("4,30"));
+    }
+
+    // A real report window's run on a small demo, as the render command runs
+    // it: the clock hears every statement by its query's name, the page
+    // production and the PDF writing; the rest of the run (the window's
+    // checks and staging) is what is left of the wall time.
+    void runClockHearsEveryPhase()
+    {
+        class PagesClock : public karvo::RunClock {
+        public:
+            void pdfPagesWritten(const QList<karvo::report::Page> &pages) override { written << pages.size(); }
+            QList<qsizetype> written;
+        };
+
+        const QString db = m_dir.filePath(QStringLiteral("demo.sqlite"));
+        karvo::hostdb::CreateOptions opts;
+        opts.rolePassword = QStringLiteral("ROLEPASSWORDFORTESTS0123456789");
+        karvo::hostdb::createDatabase(db, opts);
+        karvo::hostdb::generateDemo(db, 1, karvo::hostdb::demoScenarioLines());
+        const std::unique_ptr<karvo::HostSession> session = karvo::HostSession::open(db);
+        karvo::sql::OracleEngine::execute(session->database(), QStringLiteral("BEGIN KARVO.PKG_KARVO.SET_EMPRESA(1); END;"));
+        QVERIFY(DataModule_Library);
+        DataModule_Library->Database1->attach(session->handle());
+        karvo::restoreReportWindows();
+        const auto back = qScopeGuard([&] {
+            DataModule_Library->Database1->detach();
+            registerTestWindow();
+        });
+
+        karvo::BatchRequest request = periodRequest(pdfPath());
+        request.settings << QStringLiteral("MemoEmpresa=1") << QStringLiteral("Edit_Folha_Inicial=2")
+                         << QStringLiteral("Edit_Livro_Inicial=1");
+        PagesClock clock;
+        clock.install();
+        const Outcome out = runRequest(request);
+        clock.uninstall();
+        QVERIFY2(out.status == karvo::BatchStatus::Written, qPrintable(out.stderrText));
+        int pdfPages = 0;
+        QVERIFY(!pdfText(pdfPath(), &pdfPages).isEmpty());
+
+        using Phase = karvo::RunClock::Phase;
+        QStringList queries;
+        int produced = 0, written = 0;
+        qint64 topLevel = 0;
+        Phase last = Phase::Query;
+        for (const karvo::RunClock::Entry &e : clock.entries()) {
+            QVERIFY(e.ended);
+            if (e.depth == 0)
+                topLevel += e.elapsedNs;
+            // The window's queries run before its pages, the pages before the PDF.
+            QVERIFY2(int(e.phase) >= int(last) || e.depth > 0, qPrintable(e.name));
+            last = e.depth == 0 ? e.phase : last;
+            if (e.phase == Phase::Query) {
+                QVERIFY2(!e.name.isEmpty(), "a statement heard without its query's name");
+                QVERIFY(e.count >= 0);
+                queries << e.name;
+            } else if (e.phase == Phase::Pages) {
+                ++produced;
+                QCOMPARE(e.count, qint64(pdfPages));
+            } else {
+                ++written;
+                QCOMPARE(e.count, qint64(pdfPages));
+            }
+        }
+        QVERIFY2(!queries.isEmpty(), "no statement heard");
+        QCOMPARE(produced, 1);
+        QCOMPARE(written, 1);
+        QCOMPARE(clock.written, QList<qsizetype>{pdfPages});
+        QVERIFY(clock.ownNs(Phase::Query) > 0 && clock.ownNs(Phase::Pages) > 0 && clock.ownNs(Phase::Pdf) > 0);
+        QCOMPARE(clock.restNs(), clock.wallNs() - topLevel);
+        QVERIFY(clock.restNs() > 0);
     }
 
     void exportsWithoutAWindow_data()

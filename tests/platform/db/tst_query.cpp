@@ -4,6 +4,7 @@
 #include "hostfixture.h"
 
 #include "platform/app/exception.h"
+#include "platform/app/runclock.h"
 #include "platform/db/database.h"
 #include "platform/db/hostsession.h"
 #include "platform/db/query.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void datesInDaylightSavingGap();
     void errorsReachTheCaller();
     void afterOpenRunsAndMayHideFields();
+    void runClockHearsEachStatement();
 
 private:
     Query &newQuery(const QString &text);
@@ -434,6 +436,77 @@ void TestQuery::afterOpenRunsAndMayHideFields()
     QVERIFY_THROWS_EXCEPTION(Exception, q.open());
     QVERIFY(q.isActive());
     QCOMPARE(q.recordCount(), 3);
+}
+
+void TestQuery::runClockHearsEachStatement()
+{
+    Query &items = newQuery(QStringLiteral("select ID, NOME from ITEM order by ID"));
+    items.setObjectName(QStringLiteral("Q_Items"));
+    Query &one = newQuery(QStringLiteral("select ID from ITEM where ID = :ID"));
+    one.setObjectName(QStringLiteral("Q_One"));
+    one.paramByName(QStringLiteral("ID")).setAsInteger(2);
+    Query &bad = newQuery(QStringLiteral("select * from NO_SUCH_TABLE"));
+    bad.setObjectName(QStringLiteral("Q_Bad"));
+    // What the handler after an open runs is not the statement's time: a query
+    // it opens is a phase of its own.
+    items.setAfterOpen([&one](Query &) { one.open(); });
+
+    RunClock clock;
+    items.open();   // before the clock: not heard
+    items.close();
+    one.close();
+    clock.install();
+    items.open();
+    items.open();   // open already: no statement runs
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, bad.open());
+    QObject report;
+    report.setObjectName(QStringLiteral("RB_Report"));
+    {
+        // A query opened while pages are produced counts in its own time only.
+        RunPhase pages(RunClock::Phase::Pages, &report);
+        one.close();
+        one.open();
+    }
+    clock.uninstall();
+    one.close();
+    one.open();   // after the clock: not heard
+
+    struct Heard {
+        RunClock::Phase phase;
+        QString name;
+        qint64 count;
+        int depth;
+    };
+    const std::vector<Heard> expected = {
+        {RunClock::Phase::Query, "Q_Items", 3, 0}, {RunClock::Phase::Query, "Q_One", 1, 0},
+        {RunClock::Phase::Query, "Q_Bad", -1, 0},  {RunClock::Phase::Pages, "RB_Report", -1, 0},
+        {RunClock::Phase::Query, "Q_One", 1, 1},
+    };
+    const std::vector<RunClock::Entry> &entries = clock.entries();
+    QCOMPARE(entries.size(), expected.size());
+    qint64 topLevel = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const RunClock::Entry &e = entries[i];
+        const QByteArray where = QByteArray::number(qulonglong(i)) + ' ' + e.name.toUtf8();
+        QVERIFY2(e.phase == expected[i].phase, where.constData());
+        QCOMPARE(e.name, expected[i].name);
+        QCOMPARE(e.count, expected[i].count);
+        QCOMPARE(e.depth, expected[i].depth);
+        QVERIFY2(e.ended && e.elapsedNs > 0, where.constData());
+        if (e.depth == 0)
+            topLevel += e.elapsedNs;
+        if (i > 0)
+            QVERIFY2(e.startNs >= entries[i - 1].startNs, where.constData());
+    }
+    const RunClock::Entry &pages = entries[3], &inner = entries[4];
+    QCOMPARE(pages.ownNs, pages.elapsedNs - inner.elapsedNs);
+    QCOMPARE(inner.ownNs, inner.elapsedNs);
+    QCOMPARE(clock.ownNs(RunClock::Phase::Pages), pages.ownNs);
+    QCOMPARE(clock.ownNs(RunClock::Phase::Query),
+             entries[0].ownNs + entries[1].ownNs + entries[2].ownNs + inner.ownNs);
+    QCOMPARE(clock.restNs(), clock.wallNs() - topLevel);
+    QVERIFY(clock.restNs() >= 0);
+    QVERIFY(RunClock::current() == nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestQuery)

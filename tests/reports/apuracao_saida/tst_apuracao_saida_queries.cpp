@@ -7,8 +7,10 @@
 
 #include "apuracaosaidafixture.h"
 
+#include "common/servertest.h"
 #include "platform/app/exception.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace apuracaosaidatest;
@@ -274,6 +276,46 @@ private Q_SLOTS:
         for (auto it = params.begin(); it != params.end(); ++it)
             bound.insert(it.key(), it.value());
         QCOMPARE(run(*m_fx, query, columnsOf(query), bound, category), expected);
+    }
+
+    // The registers read the period's lines from one index alone, never
+    // from the table: the embedded engine's plan names a covering index for
+    // the lines. (The server plans for itself.)
+    void linesFromACoveringIndex_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("index");
+        const QString exitDate = QStringLiteral("KARVO_FIS.NOTA_SAIDA_ITEM_ICMS_SAIDA");
+        for (const char *query : {"Q_Geral", "Q_Geral_IPI", "Q_Estado", "Q_Estado_IPI", "Q_Aliquota", "Q_Aliquota_IPI",
+                                  "Q_Total_Geral", "Q_Total_Geral_IPI", "Q_Total_Estado_IPI", "Q_Total_Aliquota",
+                                  "Q_Total_Aliquota_IPI"})
+            QTest::newRow(query) << QString::fromLatin1(query) << exitDate;
+    }
+
+    void linesFromACoveringIndex()
+    {
+        if (servertest::onServer())
+            QSKIP("the server chooses its own plan");
+        QFETCH(QString, query);
+        QFETCH(QString, index);
+        // Some notes, so that the plan is that of a table with lines.
+        insertAll(*m_fx, {nota(1), valor(2, 300, {{"CODIGO_EMPRESA", 2}}), nota(3, {{"ID_PROPRIEDADE_RURAL", 30}})});
+        const karvo::sql::Params bound{{"DATA_INICIAL", QDate(2025, 1, 1)}, {"DATA_FINAL", QDate(2025, 1, 31)},
+                                       {"CODIGO_NATUREZA_OPERACAO", 0.0}, {"SUB_NIVEL", 1.0}};
+        const QStringList plan = karvo::sql::OracleEngine::plan(
+            m_fx->session().db(), karvo::apuracaosaida::designSql(query).join(u'\n'), bound);
+        const QStringList steps = plan.mid(plan.indexOf(QString()) + 1);
+        QVERIFY2(!steps.isEmpty(), qPrintable(plan.join(u'\n')));
+        // Every step on the lines goes through a covering index, one of them the period's.
+        static const QRegularExpression onLines(QStringLiteral("\\b(SCAN|SEARCH) N\\b|NOTA_SAIDA_ITEM_ICMS"));
+        bool period = false;
+        for (const QString &step : steps) {
+            if (!onLines.match(step).hasMatch())
+                continue;
+            QVERIFY2(step.contains(QLatin1String(" USING COVERING INDEX ")), qPrintable(step));
+            period = period || step.contains(QStringLiteral("COVERING INDEX %1 ").arg(index));
+        }
+        QVERIFY2(period, qPrintable(steps.join(u'\n')));
     }
 
     // Every query but the divergence list has the category placeholder and the
