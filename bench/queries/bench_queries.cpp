@@ -20,6 +20,7 @@
 //
 // Not a test: run it by hand or through scripts/bench.
 
+#include "../common/benchargs.h"
 #include "../common/benchdb.h"
 #include "benchqueries.h"
 #include "querycases.h"
@@ -265,44 +266,28 @@ int main(int argc, char **argv)
     Options o;
     QString compareA, compareB;
     bool list = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        const auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "%s needs a value\n%s", qPrintable(a), kUsage);
-                std::exit(2);
-            }
-            return args[++i];
-        };
-        const auto number = [&]() -> int {
-            bool ok = false;
-            const int n = value().toInt(&ok);
-            if (!ok || n <= 0) {
-                std::fprintf(stderr, "%s takes a positive whole number\n", qPrintable(a));
-                std::exit(2);
-            }
-            return n;
-        };
+    for (benchargs::Reader r(args, kUsage); r.next();) {
+        const QString a = r.option();
         if (a == QLatin1String("--lines"))
-            o.lines = number();
+            o.lines = r.number();
         else if (a == QLatin1String("--cache"))
-            o.cacheDir = value();
+            o.cacheDir = r.value();
         else if (a == QLatin1String("--runs"))
-            o.runs = number();
+            o.runs = r.number();
         else if (a == QLatin1String("--part"))
-            o.parts = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            o.parts = r.names();
         else if (a == QLatin1String("--query"))
-            o.queries = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            o.queries = r.names();
         else if (a == QLatin1String("--scope"))
-            o.scopes = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            o.scopes = r.names();
         else if (a == QLatin1String("--csv"))
-            o.csv = value();
+            o.csv = r.value();
         else if (a == QLatin1String("--no-yardsticks"))
             o.yardsticks = false;
         else if (a == QLatin1String("--engines"))
             o.engines = true;
         else if (a == QLatin1String("--server"))
-            o.server = value();
+            o.server = r.value();
         else if (a == QLatin1String("--recopy"))
             o.recopy = true;
         else if (a == QLatin1String("--steps"))
@@ -310,8 +295,8 @@ int main(int argc, char **argv)
         else if (a == QLatin1String("--list"))
             list = true;
         else if (a == QLatin1String("--compare")) {
-            compareA = value();
-            compareB = value();
+            compareA = r.value();
+            compareB = r.value();
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             std::printf("%s", kUsage);
             return 0;

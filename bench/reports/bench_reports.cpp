@@ -22,6 +22,7 @@
 //
 // Not a test: run it by hand or through `scripts/bench reports`.
 
+#include "../common/benchargs.h"
 #include "../common/benchdb.h"
 #include "../common/csvtable.h"
 #include "../common/pgserver.h"
@@ -519,64 +520,47 @@ int main(int argc, char **argv)
     Options o;
     QString compareA, compareB;
     bool list = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        const auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "%s needs a value\n%s", qPrintable(a), kUsage);
-                std::exit(2);
-            }
-            return args[++i];
-        };
-        const auto number = [&]() -> int {
-            bool ok = false;
-            const int n = value().toInt(&ok);
-            if (!ok || n <= 0) {
-                std::fprintf(stderr, "%s takes a positive whole number\n", qPrintable(a));
-                std::exit(2);
-            }
-            return n;
-        };
-        const auto names = [&] { return value().split(QLatin1Char(','), Qt::SkipEmptyParts); };
+    for (benchargs::Reader r(args, kUsage); r.next();) {
+        const QString a = r.option();
         if (a == QLatin1String("--lines"))
-            o.lines = number();
+            o.lines = r.number();
         else if (a == QLatin1String("--cache"))
-            o.cacheDir = value();
+            o.cacheDir = r.value();
         else if (a == QLatin1String("--report"))
-            o.reports = names();
+            o.reports = r.names();
         else if (a == QLatin1String("--run"))
-            o.runs = names();
+            o.runs = r.names();
         else if (a == QLatin1String("--no-divergences"))
             o.withDivergences = false;
         else if (a == QLatin1String("--only-divergences"))
             o.withoutDivergences = false;
         else if (a == QLatin1String("--scope"))
-            o.scopes = names();
+            o.scopes = r.names();
         else if (a == QLatin1String("--engine"))
-            o.engines = names();
+            o.engines = r.names();
         else if (a == QLatin1String("--server"))
-            o.server = value();
+            o.server = r.value();
         else if (a == QLatin1String("--recopy"))
             o.recopy = true;
         else if (a == QLatin1String("--versus"))
-            o.versus = value();
+            o.versus = r.value();
         else if (a == QLatin1String("--versus-server"))
-            o.versusServer = value();
+            o.versusServer = r.value();
         else if (a == QLatin1String("--versus-csv"))
-            o.versusCsv = value();
+            o.versusCsv = r.value();
         else if (a == QLatin1String("--runs"))
-            o.repetitions = number();
+            o.repetitions = r.number();
         else if (a == QLatin1String("--no-raw"))
             o.raw = false;
         else if (a == QLatin1String("--keep"))
-            o.keep = value();
+            o.keep = r.value();
         else if (a == QLatin1String("--csv"))
-            o.csv = value();
+            o.csv = r.value();
         else if (a == QLatin1String("--list"))
             list = true;
         else if (a == QLatin1String("--compare")) {
-            compareA = value();
-            compareB = value();
+            compareA = r.value();
+            compareB = r.value();
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             std::printf("%s", kUsage);
             return 0;
