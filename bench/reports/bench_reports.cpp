@@ -400,7 +400,7 @@ int runBench(const Options &o)
         }
     }
 
-    std::printf("\n%-34s %-17s %-13s %6s %8s %8s %8s %8s %8s %7s %7s %6s  %s\n", "run", "scope", "engine", "pages",
+    std::printf("\n%-36s %-17s %-13s %6s %8s %8s %8s %8s %8s %7s %7s %6s  %s\n", "run", "scope", "engine", "pages",
                 "total ms", "rest ms", "query ms", "pages ms", "pdf ms", "pages/s", "raw p/s", "x raw",
                 "queries (median ms, rows)");
     int failures = 0;
@@ -452,7 +452,7 @@ int runBench(const Options &o)
                 benchcsv::CsvFile &out = engines[e].versus ? versusCsv : csv;
                 if (!f.failure.isEmpty()) {
                     ++failures;
-                    std::printf("%-34s %-17s %-13s FAILED: %s\n", qPrintable(c.id), qPrintable(label),
+                    std::printf("%-36s %-17s %-13s FAILED: %s\n", qPrintable(c.id), qPrintable(label),
                                 qPrintable(engines[e].label()), qPrintable(f.failure));
                     out.write({c.id, scope.key, engine, QStringLiteral("total"), QString(), QString(), QString(),
                                QString(), QString(), QStringLiteral("failed: ") + f.failure});
@@ -465,7 +465,7 @@ int runBench(const Options &o)
                     queryText << QStringLiteral("%1 %2 (%3)").arg(q, fixed(f.queryMedian(q)))
                                      .arg(f.samples.back().queryRows.count(q) ? f.samples.back().queryRows.at(q) : 0);
                 const QString ratio = rawMs > 0 && writeMs > 0 ? fixed(rawMs / writeMs, 2) : QStringLiteral("-");
-                std::printf("%-34s %-17s %-13s %6d %8.1f %8.1f %8.1f %8.1f %8.1f %7s %7s %6s  %s\n", qPrintable(c.id),
+                std::printf("%-36s %-17s %-13s %6d %8.1f %8.1f %8.1f %8.1f %8.1f %7s %7s %6s  %s\n", qPrintable(c.id),
                             qPrintable(label), qPrintable(engines[e].label()), pages, f.med(&Sample::wall), f.med(&Sample::rest),
                             f.med(&Sample::queries), f.med(&Sample::pages), f.med(&Sample::pdf),
                             qPrintable(perSecond(pages, writeMs)), qPrintable(perSecond(pages, rawMs)),

@@ -290,6 +290,9 @@ private Q_SLOTS:
                                   "Q_Total_Geral", "Q_Total_Geral_IPI", "Q_Total_Estado_IPI", "Q_Total_Aliquota",
                                   "Q_Total_Aliquota_IPI"})
             QTest::newRow(query) << QString::fromLatin1(query) << exitDate;
+        // The ICMS total by state reads the lines by their date of issue.
+        QTest::newRow("Q_Total_Estado") << QStringLiteral("Q_Total_Estado")
+                                        << QStringLiteral("KARVO_FIS.NOTA_SAIDA_ITEM_ICMS_EMISSAO");
     }
 
     void linesFromACoveringIndex()
