@@ -313,10 +313,13 @@ int runBooks(const RunOptions &o)
         }
 
         QList<RenderJob> jobs;
-        for (const Planned &p : plan)
-            jobs.append({QString::number(p.company) + u' ' + p.stem,
-                         renderArguments(p.report->exportName, o.database, o.libraryPath, p.company, o.language, p.terms,
-                                         o.pdfa, o.sign, p.stagePdf, p.stageCsv, p.stageRows, p.stageXlsx, p.arguments)});
+        for (const Planned &p : plan) {
+            RenderJob job;
+            job.label = QString::number(p.company) + u' ' + p.stem;
+            job.arguments = renderArguments(p.report->exportName, o.database, o.libraryPath, p.company, o.language, p.terms,
+                                            o.pdfa, o.sign, p.stagePdf, p.stageCsv, p.stageRows, p.stageXlsx, p.arguments);
+            jobs.append(job);
+        }
         const double seconds = runRenderJobs(jobs, o.jobs, renderEnvironment(*epoch), isatty(fileno(stderr)));
 
         Manifest manifest;
@@ -489,9 +492,12 @@ int verifyBooks(const QString &dir, const QString &database, const QString &libr
                 }
             }
             const QString base = QDir(stage.path()).filePath(QString::number(i));
-            jobs.append({f.file, renderArguments(f.exportName, database, libraryPath, f.company, manifest.language, f.terms,
-                                                 f.pdfa, f.signature ? sign : sign::SignerSource(), base + QStringLiteral(".pdf"), base + QStringLiteral(".csv"),
-                                                 base + QStringLiteral(".rows"), QString(), f.arguments)});
+            RenderJob job;
+            job.label = f.file;
+            job.arguments = renderArguments(f.exportName, database, libraryPath, f.company, manifest.language, f.terms,
+                                            f.pdfa, f.signature ? sign : sign::SignerSource(), base + QStringLiteral(".pdf"),
+                                            base + QStringLiteral(".csv"), base + QStringLiteral(".rows"), QString(), f.arguments);
+            jobs.append(job);
             jobFile << i;
         }
         runRenderJobs(jobs, parallel, renderEnvironment(manifest.sourceDateEpoch), isatty(fileno(stderr)));

@@ -68,7 +68,7 @@ private Q_SLOTS:
         QTest::addColumn<Docs>("docs");
         QTest::addColumn<Run>("run");
         QTest::addColumn<QStringList>("expected");
-        const Run ipi{2};
+        const Run ipi{2, 0, 0, {}};
 
         // --- amount rules of the register (Q_Geral), ICMS then IPI ---------------
         row("T1, O not F: every amount", "q_geral", {nota(1)}, {geral(" 1102", kIcms)});
@@ -109,11 +109,11 @@ private Q_SLOTS:
         row("C2: nature 0 takes every CFOP; sub-levels on lines of their own", "q_geral", cfops,
             {geral(" 1102", kIcms, "4000"), geral(" 1102.1", kIcms, "4000"), geral(" 1102.2", kIcms, "4000"),
              geral(" 1202", kIcms, "4000")});
-        row("C2: nature 1102, exact", "q_geral", cfops, {geral(" 1102", kIcms)}, Run{1, 1102, 0});
+        row("C2: nature 1102, exact", "q_geral", cfops, {geral(" 1102", kIcms)}, Run{1, 1102, 0, {}});
         row("C2: nature 1102, sub-levels", "q_geral", cfops,
             {geral(" 1102", kIcms, "3000"), geral(" 1102.1", kIcms, "3000"), geral(" 1102.2", kIcms, "3000")},
-            Run{1, 1102, 1});
-        row("C2: nature 1102.1, exact", "q_geral", cfops, {geral(" 1102.1", kIcms)}, Run{1, 1102.1, 0});
+            Run{1, 1102, 1, {}});
+        row("C2: nature 1102.1, exact", "q_geral", cfops, {geral(" 1102.1", kIcms)}, Run{1, 1102.1, 0, {}});
         row("C3: category outside the book or exempting the value", "q_geral",
             {nota(1, {{"SEQUENCIAL_CATEGORIA_ENTRADA", 3}}), nota(2, {{"SEQUENCIAL_CATEGORIA_ENTRADA", 4}})}, {});
         row("C3: the spliced category list", "q_geral",
