@@ -203,12 +203,6 @@ QList<const ReportOptions *> chosenReports(const QStringList &names)
     return reports;
 }
 
-QString clock(double seconds)
-{
-    const int s = int(seconds + 0.5);
-    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
-}
-
 } // namespace
 
 int runBooks(const RunOptions &o)

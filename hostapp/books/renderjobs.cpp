@@ -37,13 +37,13 @@ QString failureText(const QByteArray &stderrBytes, int exitCode)
     return lines.join(QStringLiteral(" "));
 }
 
+} // namespace
+
 QString clock(double seconds)
 {
     const int s = int(seconds + 0.5);
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
 }
-
-} // namespace
 
 int machineCores() { return std::max(1, QThread::idealThreadCount()); }
 

@@ -25,6 +25,9 @@ struct RenderJob {
 // the job that finished last and the time left. Returns the seconds taken.
 double runRenderJobs(QList<RenderJob> &jobs, int parallel, const QProcessEnvironment &env, bool progress);
 
+// A time as minutes:seconds ("2:05"), for the progress line and the summary.
+QString clock(double seconds);
+
 // The cores of the machine (the default of --jobs).
 int machineCores();
 
