@@ -335,13 +335,14 @@ CREATE TABLE "KARVO_FIS.NOTA_SAIDA_ITEM_ICMS" (
 );
 
 -- One company's lines over a period of issue, with every column the by-state
--- queries and the exits register's ICMS total by state read from the lines
--- (see the entry lines' LIVRO index).
+-- queries, the exits register's ICMS total by state and the rate by CFOP's
+-- exits read from the lines (see the entry lines' LIVRO index).
 CREATE INDEX "KARVO_FIS.NOTA_SAIDA_ITEM_ICMS_EMISSAO"
   ON "KARVO_FIS.NOTA_SAIDA_ITEM_ICMS" (CODIGO_EMPRESA, DATA_EMISSAO, SITUACAO_NOTA_SAIDA, CFOP,
       SEQUENCIAL_NOTA, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_CLIENTE, CODIGO_FORNECEDOR,
-      ID_PROPRIEDADE_RURAL, UF, VALOR_CONTABIL, CODIGO_TIPO_TRIBUTACAO_ICMS, BASE_CALCULO_ICMS,
-      VALOR_ICMS, VALOR_ICMS_ISENTAS, VALOR_ICMS_OUTRAS, VALOR_COMBATE_POBREZA, VLR_IPI_ITEM);
+      ID_PROPRIEDADE_RURAL, UF, VALOR_CONTABIL, CODIGO_TIPO_TRIBUTACAO_ICMS, ALIQUOTA_ICMS,
+      BASE_CALCULO_ICMS, VALOR_ICMS, VALOR_ICMS_ISENTAS, VALOR_ICMS_OUTRAS, VALOR_COMBATE_POBREZA,
+      VALOR_ICMS_ST, VLR_IPI_ITEM);
 -- One company's lines over a period of exit, with every column the exits
 -- register's queries read from the lines (all but its divergence list, which
 -- reads the document's own columns besides).
