@@ -224,14 +224,17 @@ CREATE TABLE "KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS" (
 );
 
 -- The books read one company's lines over a period. The index carries every
--- column the by-state and book queries read from the lines, so that those
--- reads never go back to the table: a month's lines lie all over the table.
+-- column the by-state reports, the entries register (both taxes, every
+-- layout; not its divergence list, which reads the document's own columns
+-- besides) and the rate by CFOP read from the lines, so that those reads never
+-- go back to the table: a month's lines lie all over the table.
 CREATE INDEX "KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS_LIVRO"
   ON "KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS" (CODIGO_EMPRESA, DATA_SAIDA_ENTRADA, SITUACAO_NOTA_ENTRADA,
       SEQUENCIAL_NOTA, SEQUENCIAL_CATEGORIA_ENTRADA, ID_PROPRIEDADE_RURAL, CODIGO_FORNECEDOR,
       CODIGO_CLIENTE, UF, CFOP, VALOR_CONTABIL, VALOR_TOTAL, TIPO_TRIBUTACAO_ICMS,
-      TIPO_TRIBUTACAO_IPI, ORIGEM_NOTA_ENTRADA, BASE_CALCULO_ICMS, VALOR_ICMS, VALOR_ICMS_ISENTAS,
-      VALOR_ICMS_OUTRAS, VALOR_COMBATE_POBREZA, VLR_IPI_ITEM, VALOR_ICMS_ST);
+      TIPO_TRIBUTACAO_IPI, ORIGEM_NOTA_ENTRADA, ALIQUOTA_ICMS, ALIQUOTA_IPI, BASE_CALCULO_ICMS,
+      VALOR_ICMS, VALOR_ICMS_ISENTAS, VALOR_ICMS_OUTRAS, VALOR_DIFAL, VALOR_COMBATE_POBREZA,
+      VALOR_ICMS_ST, BASE_CALCULO_IPI, VLR_IPI_ITEM, VALOR_IPI_ISENTAS, VALOR_IPI_OUTRAS);
 CREATE INDEX "KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS_LIVRO_DATA"
   ON "KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS" (DATA_SAIDA_ENTRADA);
 
@@ -332,13 +335,14 @@ CREATE TABLE "KARVO_FIS.NOTA_SAIDA_ITEM_ICMS" (
 );
 
 -- One company's lines over a period of issue, with every column the by-state
--- queries and the exits register's ICMS total by state read from the lines
--- (see the entry lines' LIVRO index).
+-- queries, the exits register's ICMS total by state and the rate by CFOP's
+-- exits read from the lines (see the entry lines' LIVRO index).
 CREATE INDEX "KARVO_FIS.NOTA_SAIDA_ITEM_ICMS_EMISSAO"
   ON "KARVO_FIS.NOTA_SAIDA_ITEM_ICMS" (CODIGO_EMPRESA, DATA_EMISSAO, SITUACAO_NOTA_SAIDA, CFOP,
       SEQUENCIAL_NOTA, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_CLIENTE, CODIGO_FORNECEDOR,
-      ID_PROPRIEDADE_RURAL, UF, VALOR_CONTABIL, CODIGO_TIPO_TRIBUTACAO_ICMS, BASE_CALCULO_ICMS,
-      VALOR_ICMS, VALOR_ICMS_ISENTAS, VALOR_ICMS_OUTRAS, VALOR_COMBATE_POBREZA, VLR_IPI_ITEM);
+      ID_PROPRIEDADE_RURAL, UF, VALOR_CONTABIL, CODIGO_TIPO_TRIBUTACAO_ICMS, ALIQUOTA_ICMS,
+      BASE_CALCULO_ICMS, VALOR_ICMS, VALOR_ICMS_ISENTAS, VALOR_ICMS_OUTRAS, VALOR_COMBATE_POBREZA,
+      VALOR_ICMS_ST, VLR_IPI_ITEM);
 -- One company's lines over a period of exit, with every column the exits
 -- register's queries read from the lines (all but its divergence list, which
 -- reads the document's own columns besides).

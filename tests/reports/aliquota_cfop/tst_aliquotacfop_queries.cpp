@@ -20,6 +20,10 @@
 
 #include "reports/aliquota_cfop/aliquotacfopdesign.h"
 #include "platform/app/language.h"
+#include "common/servertest.h"
+#include "reports/common/coveringplan.h"
+
+#include <QRegularExpression>
 
 #include <QtTest>
 
@@ -285,6 +289,38 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 2);
         for (const QString &r : rows)
             QVERIFY2(r.endsWith(QStringLiteral("|2025-01-01 00:00:00|2025-01-31 00:00:00")), qPrintable(r));
+    }
+
+    // Both registers' lines are read from an index alone, never from the
+    // table, with or without the CFOP list: every step of the embedded
+    // engine's plan on the lines names a covering index, among them the
+    // entries' by book date and the exits' by date of issue. (The server
+    // plans for itself.)
+    void linesFromACoveringIndex_data()
+    {
+        QTest::addColumn<QString>("cfops");
+        QTest::newRow("every CFOP") << QString();
+        QTest::newRow("CFOPs 1102, 5102") << QStringLiteral("1102,5102");
+    }
+
+    void linesFromACoveringIndex()
+    {
+        if (servertest::onServer())
+            QSKIP("the server chooses its own plan");
+        QFETCH(QString, cfops);
+        // Some notes, so that the plan is that of tables with lines.
+        m_fx->insertDocs({ent(1), ent(2, {{"CODIGO_EMPRESA", 2}}), sai(11), sai(12, {{"CODIGO_EMPRESA", 2}})});
+        QString sql = karvo::aliquotacfop::designSql(QStringLiteral("q_relatorio")).join(u'\n');
+        if (!cfops.isEmpty())
+            sql.replace(karvo::aliquotacfop::kFiltroPlaceholder, karvo::aliquotacfop::cfopFilterSql(cfops));
+        const QStringList plan = karvo::sql::OracleEngine::plan(
+            m_fx->session().db(), sql,
+            {{"DATA_INICIAL", QDate(2025, 1, 1)}, {"DATA_FINAL", QDate(2025, 1, 31)}, {"UF", QVariant()}});
+        static const QRegularExpression onLines(QStringLiteral("\\b(SCAN|SEARCH) N\\b|NOTA_(ENTRADA|SAIDA)_ITEM_ICMS"));
+        const QString fault = coveringplan::fault(plan, onLines,
+                                                  {QStringLiteral("KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS_LIVRO"),
+                                                   QStringLiteral("KARVO_FIS.NOTA_SAIDA_ITEM_ICMS_EMISSAO")});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // The placeholder stands once in each branch, alone on its line.

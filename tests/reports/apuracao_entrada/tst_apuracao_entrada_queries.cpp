@@ -10,7 +10,11 @@
 
 #include "apuracaofixture.h"
 
+#include "common/servertest.h"
 #include "reports/apuracao/apuracaowindow.h"
+#include "reports/common/coveringplan.h"
+
+#include <QRegularExpression>
 
 #include <QtTest>
 
@@ -231,6 +235,45 @@ private Q_SLOTS:
         }
         QSqlQuery q = m_fx->session().exec(sql, params);
         QCOMPARE(bystatetest::Fixture::rowsText(q), expected);
+    }
+
+    // The register reads the period's lines from one index alone, never from
+    // the table, for either tax and with the category list spliced in: every
+    // step of the embedded engine's plan on the lines names a covering index,
+    // one of them the book date's. (The server plans for itself; the
+    // divergence list reads the documents' own columns besides.)
+    void linesFromACoveringIndex_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<Run>("run");
+        for (const char *query : {"q_geral", "q_estado", "q_aliquota", "q_total"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 ICMS").arg(query))) << QString::fromLatin1(query) << Run{1};
+            QTest::newRow(qPrintable(QStringLiteral("%1 IPI, categories 1, 2").arg(query)))
+                << QString::fromLatin1(query) << Run{2, 0, 0, QStringLiteral("1,2")};
+        }
+    }
+
+    void linesFromACoveringIndex()
+    {
+        if (servertest::onServer())
+            QSKIP("the server chooses its own plan");
+        QFETCH(QString, query);
+        QFETCH(Run, run);
+        // Some notes, so that the plan is that of a table with lines.
+        insertNotes(*m_fx, {nota(1), nota(2, {{"CODIGO_EMPRESA", 2}}), nota(3, {{"ID_PROPRIEDADE_RURAL", 10}})});
+        QString sql = karvo::apuracao::designSql(kFolder, query).join(u'\n');
+        if (!run.categorias.isEmpty())
+            sql.replace(QStringLiteral("/*FILTRO_CATEGORIA*/"),
+                        TApuracaoReportWindow::categoryCondition(QStringLiteral("AND N.SEQUENCIAL_CATEGORIA_ENTRADA IN ("),
+                                                                 {1, 2}));
+        const karvo::sql::Params params{{"CODIGO_NATUREZA_OPERACAO", 0.0}, {"SUB_NIVEL", 0.0},
+                                        {"DATA", QDate(2025, 1, 1)},       {"DATAF", QDate(2025, 1, 31)},
+                                        {"TIPO", run.tipo},                {"CATEGORIA", 0.0}};
+        const QStringList plan = karvo::sql::OracleEngine::plan(m_fx->session().db(), sql, params);
+        static const QRegularExpression onLines(QStringLiteral("\\b(SCAN|SEARCH) N\\b|NOTA_ENTRADA_ITEM_ICMS"));
+        const QString fault =
+            coveringplan::fault(plan, onLines, {QStringLiteral("KARVO_FIS.NOTA_ENTRADA_ITEM_ICMS_LIVRO")});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "apuracaosaidafixture.h"
 
 #include "common/servertest.h"
+#include "reports/common/coveringplan.h"
 #include "platform/app/exception.h"
 
 #include <QRegularExpression>
@@ -307,18 +308,10 @@ private Q_SLOTS:
                                        {"CODIGO_NATUREZA_OPERACAO", 0.0}, {"SUB_NIVEL", 1.0}};
         const QStringList plan = karvo::sql::OracleEngine::plan(
             m_fx->session().db(), karvo::apuracaosaida::designSql(query).join(u'\n'), bound);
-        const QStringList steps = plan.mid(plan.indexOf(QString()) + 1);
-        QVERIFY2(!steps.isEmpty(), qPrintable(plan.join(u'\n')));
         // Every step on the lines goes through a covering index, one of them the period's.
         static const QRegularExpression onLines(QStringLiteral("\\b(SCAN|SEARCH) N\\b|NOTA_SAIDA_ITEM_ICMS"));
-        bool period = false;
-        for (const QString &step : steps) {
-            if (!onLines.match(step).hasMatch())
-                continue;
-            QVERIFY2(step.contains(QLatin1String(" USING COVERING INDEX ")), qPrintable(step));
-            period = period || step.contains(QStringLiteral("COVERING INDEX %1 ").arg(index));
-        }
-        QVERIFY2(period, qPrintable(steps.join(u'\n')));
+        const QString fault = coveringplan::fault(plan, onLines, {index});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // Every query but the divergence list has the category placeholder and the
