@@ -247,7 +247,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<Run>("run");
         for (const char *query : {"q_geral", "q_estado", "q_aliquota", "q_total"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 ICMS").arg(query))) << QString::fromLatin1(query) << Run{1};
+            QTest::newRow(qPrintable(QStringLiteral("%1 ICMS").arg(query))) << QString::fromLatin1(query) << Run{};
             QTest::newRow(qPrintable(QStringLiteral("%1 IPI, categories 1, 2").arg(query)))
                 << QString::fromLatin1(query) << Run{2, 0, 0, QStringLiteral("1,2")};
         }
