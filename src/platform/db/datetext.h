@@ -26,4 +26,8 @@ QString storedDateText(const QDate &value);
 // "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD"; an invalid QDateTime for anything else.
 QDateTime parseStoredDate(const QString &text);
 
+// Whether parseStoredDate(text) would give a valid reading (without making
+// one: a local-time QDateTime costs a time-zone lookup).
+bool isStoredDate(const QString &text);
+
 } // namespace karvo

@@ -514,7 +514,7 @@ void Query::readRows(QSqlQuery &result)
                 anyBlob = true;
             else {
                 anyText = true;
-                if (allTextDates && (id != QMetaType::QString || !parseStoredDate(v.toString()).isValid()))
+                if (allTextDates && (id != QMetaType::QString || !isStoredDate(v.toString())))
                     allTextDates = false;
             }
         }
@@ -534,16 +534,26 @@ void Query::readRows(QSqlQuery &result)
 
         // Store each value in the column's type.
         if (type == FieldType::DateTime || type == FieldType::Float) {
+            // A date column mostly repeats a few readings (a period's days, a
+            // parameter on every row): each text is made a date once.
+            QString lastText;
+            QVariant lastDate;
             for (QVector<QVariant> &row : rows) {
                 QVariant &v = row[c];
                 if (v.isNull())
                     continue;
-                if (type == FieldType::Float)
+                if (type == FieldType::Float) {
                     v = v.toDouble();
-                else if (v.typeId() == QMetaType::QString)
-                    v = parseStoredDate(v.toString());
-                else if (v.typeId() == QMetaType::QDate)
+                } else if (v.typeId() == QMetaType::QString) {
+                    QString text = v.toString();
+                    if (!lastDate.isValid() || text != lastText) {
+                        lastDate = parseStoredDate(text);
+                        lastText = std::move(text);
+                    }
+                    v = lastDate;
+                } else if (v.typeId() == QMetaType::QDate) {
                     v = wallClockDateTime(v.toDate());
+                }
             }
         }
         fields.push_back(std::make_unique<Field>(this, c, record.fieldName(c), type));
