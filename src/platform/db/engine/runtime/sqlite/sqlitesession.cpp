@@ -355,6 +355,36 @@ void loadCatalogue(ConnectionState &s)
         sqlite3_finalize(stmt);
         return columns;
     };
+    // The row id column: the only primary key column, declared exactly
+    // INTEGER, of a table with no index made for its key (a WITHOUT ROWID
+    // table and INTEGER PRIMARY KEY DESC have one; their key is a plain
+    // column that may hold any value).
+    cat.readRowIdColumn = [h](const QString &table) {
+        const QByteArray name = table.toUtf8();
+        QStringList keys;
+        bool integer = false;
+        bool keyIndex = false;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT name, type FROM pragma_table_info(?1) WHERE pk > 0", -1, &stmt, nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                keys << columnText(stmt, 0).toUpper();
+                integer = columnText(stmt, 1).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            }
+        }
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT 1 FROM pragma_index_list(?1) WHERE origin = 'pk'", -1, &stmt, nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            keyIndex = sqlite3_step(stmt) != SQLITE_DONE;
+        } else {
+            keyIndex = true; // not told: no row id assumed
+        }
+        sqlite3_finalize(stmt);
+        return keys.size() == 1 && integer && !keyIndex ? keys.first() : QString();
+    };
     s.catalogue = std::move(cat);
     s.cache.clear();
     s.schemaVersion = schemaVersion(h);
