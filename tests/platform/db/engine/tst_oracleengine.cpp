@@ -691,6 +691,22 @@ private slots:
         OracleEngine::checkFetch(plus0);
         OracleEngine::checkFetch(plus1);
         QCOMPARE(turns.join(u';'), QStringLiteral("SP/;SP/MG;/;/"));
+
+        // Every key twice, the runs fetched in turns: the second time, each
+        // run finds the value it evaluated itself.
+        const QString twice = QStringLiteral(
+            "SELECT X.S, (SELECT MAX(PR.UF) FROM KARVO_COOP.PROPRIEDADE_RURAL PR WHERE PR.ID = X.P + :D)"
+            " FROM (SELECT N.SEQ S, N.PROP P FROM KARVO_FIS.NOTA N"
+            " UNION ALL SELECT N.SEQ + 10, N.PROP FROM KARVO_FIS.NOTA N) X");
+        QVERIFY(OracleEngine::translate(m_db, twice).contains(QLatin1String("k_memo_has")));
+        QSqlQuery again0 = OracleEngine::execute(m_db, twice, {{QStringLiteral("D"), 0}});
+        QSqlQuery again1 = OracleEngine::execute(m_db, twice, {{QStringLiteral("D"), 1}});
+        turns.clear();
+        while (again0.next() && again1.next())
+            turns << again0.value(1).toString() + u'/' + again1.value(1).toString();
+        OracleEngine::checkFetch(again0);
+        OracleEngine::checkFetch(again1);
+        QCOMPARE(turns.join(u';'), QStringLiteral("SP/;SP/MG;/;/;SP/;SP/MG;/;/"));
     }
 
     // A grouping over a grouped inline view whose aggregates are sums of the
