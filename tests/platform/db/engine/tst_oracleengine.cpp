@@ -50,6 +50,12 @@ const char *const kSchema[] = {
     R"(CREATE TABLE "KARVO_FIS.EMPRESA"(CODIGO_EMPRESA INTEGER PRIMARY KEY, RAZAO_SOCIAL TEXT, UF TEXT))",
     R"(INSERT INTO "KARVO_FIS.EMPRESA" VALUES (1, 'Ação Ltda', 'SP'), (2, 'Beta', 'MG'), (7, 'Casa da Ação', 'RS'))",
     R"(CREATE TABLE "KARVO.EMPRESAS_PERMITIDAS"(CODIGO_EMPRESA INTEGER))",
+    // Note categories by a row id, and groups by a text key: the number 1
+    // meets both '1' and '01'.
+    R"(CREATE TABLE "KARVO_MAT.CATEGORIA_NOTA"(ID INTEGER PRIMARY KEY, NOME TEXT, EMPRESA INTEGER))",
+    R"(INSERT INTO "KARVO_MAT.CATEGORIA_NOTA" VALUES (1, 'Zeta', 7), (2, 'Alfa', 1))",
+    R"(CREATE TABLE "KARVO_MAT.GRUPO"(CODIGO TEXT PRIMARY KEY, NOME TEXT))",
+    R"(INSERT INTO "KARVO_MAT.GRUPO" VALUES ('1', 'Um'), ('01', 'Zero um'))",
     R"(INSERT INTO "KARVO.EMPRESAS_PERMITIDAS" VALUES (1), (7))",
     // Notes with an optional rural property -> postal code -> city chain and
     // an optional category.
@@ -685,6 +691,22 @@ private slots:
         OracleEngine::checkFetch(plus0);
         OracleEngine::checkFetch(plus1);
         QCOMPARE(turns.join(u';'), QStringLiteral("SP/;SP/MG;/;/"));
+
+        // Every key twice, the runs fetched in turns: the second time, each
+        // run finds the value it evaluated itself.
+        const QString twice = QStringLiteral(
+            "SELECT X.S, (SELECT MAX(PR.UF) FROM KARVO_COOP.PROPRIEDADE_RURAL PR WHERE PR.ID = X.P + :D)"
+            " FROM (SELECT N.SEQ S, N.PROP P FROM KARVO_FIS.NOTA N"
+            " UNION ALL SELECT N.SEQ + 10, N.PROP FROM KARVO_FIS.NOTA N) X");
+        QVERIFY(OracleEngine::translate(m_db, twice).contains(QLatin1String("k_memo_has")));
+        QSqlQuery again0 = OracleEngine::execute(m_db, twice, {{QStringLiteral("D"), 0}});
+        QSqlQuery again1 = OracleEngine::execute(m_db, twice, {{QStringLiteral("D"), 1}});
+        turns.clear();
+        while (again0.next() && again1.next())
+            turns << again0.value(1).toString() + u'/' + again1.value(1).toString();
+        OracleEngine::checkFetch(again0);
+        OracleEngine::checkFetch(again1);
+        QCOMPARE(turns.join(u';'), QStringLiteral("SP/;SP/MG;/;/;SP/;SP/MG;/;/"));
     }
 
     // A grouping over a grouped inline view whose aggregates are sums of the
@@ -735,6 +757,65 @@ private slots:
         QCOMPARE(a.count(), b.count());
         for (int i = 0; i < a.count(); ++i)
             QCOMPARE(a.fieldName(i), b.fieldName(i));
+    }
+
+    // A group key that is a column of a table whose row id is a key written
+    // before it, or is equated to one, is not sorted on; every other key is.
+    // The rows and their order are the host's either way (without ORDER BY,
+    // the groups come in the order of the keys as written).
+    void groupKeysFixedByOtherKeys_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("keysWritten");
+        QTest::addColumn<QString>("expected");
+        const QString notes = QStringLiteral(" FROM KARVO_FIS.NOTA N, KARVO_MAT.CATEGORIA_NOTA C");
+        QTest::newRow("equated to an earlier key, in the middle")
+            << "SELECT N.CAT, C.NOME, N.UF, SUM(N.VALOR)" + notes
+                   + " WHERE N.CAT = C.ID GROUP BY N.CAT, C.NOME, N.UF"
+            << 2 << "1|Zeta|GO|5;1|Zeta|PR|0.1;2|Alfa|SC|0.2";
+        QTest::newRow("the row id itself a key")
+            << "SELECT E.CODIGO_EMPRESA, E.RAZAO_SOCIAL, E.UF, COUNT(*) FROM KARVO_FIS.EMPRESA E,"
+               " KARVO.EMPRESAS_PERMITIDAS P WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA"
+               " GROUP BY E.CODIGO_EMPRESA, E.RAZAO_SOCIAL, E.UF"
+            << 1 << "1|Ação Ltda|SP|1;7|Casa da Ação|RS|1";
+        QTest::newRow("through a key left out")
+            << "SELECT N.CAT, E.RAZAO_SOCIAL, SUM(N.VALOR)" + notes
+                   + ", KARVO_FIS.EMPRESA E WHERE N.CAT = C.ID AND E.CODIGO_EMPRESA = C.EMPRESA"
+                     " GROUP BY N.CAT, C.EMPRESA, E.RAZAO_SOCIAL"
+            << 1 << "1|Casa da Ação|5.1;2|Ação Ltda|0.2";
+        QTest::newRow("the key it depends on written after it")
+            << "SELECT N.CAT, C.NOME, SUM(N.VALOR)" + notes + " WHERE N.CAT = C.ID GROUP BY C.NOME, N.CAT"
+            << 2 << "2|Alfa|0.2;1|Zeta|5.1";
+        QTest::newRow("equated to a column that is no key")
+            << "SELECT SUBSTR(N.DATA, 1, 4), C.NOME, COUNT(*)" + notes
+                   + " WHERE N.CAT = C.ID GROUP BY SUBSTR(N.DATA, 1, 4), C.NOME"
+            << 2 << "2024|Alfa|1;2024|Zeta|2";
+        QTest::newRow("equated only under OR")
+            << "SELECT N.CAT, C.NOME, COUNT(*)" + notes
+                   + " WHERE (N.CAT = C.ID OR N.CAT IS NULL) GROUP BY N.CAT, C.NOME ORDER BY 1, 2"
+            << 2 << "1|Zeta|2;2|Alfa|1;NULL|Alfa|1;NULL|Zeta|1";
+        QTest::newRow("a text key meeting a number")
+            << "SELECT N.CAT, G.NOME, COUNT(*) FROM KARVO_FIS.NOTA N, KARVO_MAT.GRUPO G"
+               " WHERE N.CAT = G.CODIGO GROUP BY N.CAT, G.NOME ORDER BY 1, 2"
+            << 2 << "1|Um|2;1|Zero um|2";
+    }
+
+    void groupKeysFixedByOtherKeys()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, keysWritten);
+        QFETCH(QString, expected);
+        const QString text = OracleEngine::translate(m_db, sql);
+        const qsizetype from = text.lastIndexOf(QLatin1String(" GROUP BY "));
+        QVERIFY2(from > 0, qPrintable(text));
+        int keys = 1, depth = 0;
+        for (qsizetype i = from + 10; i < text.size() && !text.mid(i).startsWith(QLatin1String(" ORDER BY ")); ++i) {
+            const QChar ch = text[i];
+            depth += ch == u'(' ? 1 : ch == u')' ? -1 : 0;
+            keys += ch == u',' && depth == 0 ? 1 : 0;
+        }
+        QVERIFY2(keys == keysWritten, qPrintable(text));
+        QCOMPARE(rows(sql), expected);
     }
 
     // The translation and SQLite's plan for it, as an indented tree.

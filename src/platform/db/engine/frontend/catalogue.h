@@ -48,6 +48,21 @@ struct Catalogue {
         return it.value();
     }
     mutable QHash<QString, ColumnList> columnCache;
+
+    // The upper-case name of the column that holds a table's row id: its
+    // whole primary key, one column whose values are unique whole numbers
+    // (SQLite's INTEGER PRIMARY KEY of an ordinary table). Empty for a view,
+    // any other key, no key, or a database that does not tell. Read once per
+    // table, like the columns.
+    std::function<QString(const QString &table)> readRowIdColumn;
+    QString rowIdColumnOf(const QString &table) const
+    {
+        auto it = rowIdCache.constFind(table);
+        if (it == rowIdCache.constEnd())
+            it = rowIdCache.insert(table, readRowIdColumn ? readRowIdColumn(table) : QString());
+        return it.value();
+    }
+    mutable QHash<QString, QString> rowIdCache;
 };
 
 // Catalogue entries, read alike from either database.

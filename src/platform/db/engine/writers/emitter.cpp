@@ -6,6 +6,7 @@
 #include "platform/db/engine/frontend/columnscopes.h"
 #include "platform/db/engine/frontend/grouping.h"
 #include "platform/db/engine/frontend/sqltree.h"
+#include "platform/db/engine/rewrites/groupkeys.h"
 #include "platform/db/engine/rewrites/memo.h"
 #include "platform/db/engine/rewrites/nestedsums.h"
 #include "platform/db/engine/rewrites/outerjoins.h"
@@ -209,8 +210,12 @@ QString Emitter::core(const SelectCore &c)
             w << expr(cj);
         out += QLatin1String(" WHERE ") + w.join(QLatin1String(" AND "));
     }
-    if (!c.groupBy.isEmpty())
-        out += QLatin1String(" GROUP BY ") + exprList(c.groupBy);
+    if (!c.groupBy.isEmpty()) {
+        QList<ExprP> keys = c.groupBy;
+        if (m_passes.groupKeys)
+            reduceGroupKeys(m_cat, c, m_names.withInForce(), keys);
+        out += QLatin1String(" GROUP BY ") + exprList(keys);
+    }
     if (c.having)
         out += QLatin1String(" HAVING ") + expr(c.having);
     m_names.popSources();

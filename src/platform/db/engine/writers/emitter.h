@@ -24,7 +24,7 @@
 //   text as the host session does ('5102,1', '31/01/2025');
 // - every query block passes the grouping check (frontend/grouping.h) before
 //   it is written, and gets the rewrites its target's Passes name
-//   (rewrites/): nested sums and outer joins per block, memo sites per
+//   (rewrites/): nested sums, outer joins and group keys per block, memo sites per
 //   subquery and function call. They run here, block by block, because a
 //   stored function's body joins the tree only where it is called.
 // - nesting deeper than the front end allows (through inlined functions)

@@ -108,7 +108,7 @@ bool isText(const ExprP &e)
 
 Passes PgWriter::passes(Statement::Kind) const
 {
-    return Passes{false, false, false};
+    return Passes{}; // the server plans for itself
 }
 
 QString PgWriter::functionName(const QString &builtin) const

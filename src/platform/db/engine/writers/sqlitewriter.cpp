@@ -59,9 +59,10 @@ const QHash<QString, QString> &functionMap()
 
 Passes SqliteWriter::passes(Statement::Kind kind) const
 {
-    // Only a query: DML may change what its own subqueries read.
+    // Memo sites and nested sums only in a query: DML may change what its own
+    // subqueries read.
     const bool query = kind == Statement::Query;
-    return Passes{query, query, true};
+    return Passes{query, query, true, true};
 }
 
 QString SqliteWriter::functionName(const QString &builtin) const

@@ -33,6 +33,7 @@ struct Passes {
     bool memo = false;             // memo sites (rewrites/memo.h)
     bool nestedSums = false;       // nested sums folded (rewrites/nestedsums.h)
     bool joinsForLookups = false;  // join order of outer joins (rewrites/outerjoins.h)
+    bool groupKeys = false;        // group keys fixed by other keys left out (rewrites/groupkeys.h)
 };
 
 class TargetWriter {

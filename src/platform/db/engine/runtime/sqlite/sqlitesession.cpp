@@ -18,6 +18,7 @@
 #include <QSqlError>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <new>
@@ -43,38 +44,60 @@ QVariant bindValue(const QVariant &v);
 // its text, the value by the keys' values. A statement's rows may still be
 // fetched while others run, so the last few runs are kept; a run whose
 // memory was dropped evaluates again, which costs time, never a result.
+// Keys are compared by type and bytes: 1 and 1.0 and '1' are three keys (a
+// miss at worst, never a wrong hit). One whole-number key (a note's number,
+// the usual case) is kept apart without building a text of it; and the
+// value found by k_memo_has is remembered for the k_memo_get that follows it
+// with the same keys.
 class MemoStore {
 public:
     // The value for the `count` keys, or null when not evaluated yet.
-    sqlite3_value *find(sqlite3_int64 run, int site, int count, sqlite3_value **keys, std::string &key)
+    sqlite3_value *find(sqlite3_int64 run, int site, int count, sqlite3_value **keys)
     {
-        keyOf(site, count, keys, key);
-        auto r = m_runs.find(run);
-        if (r == m_runs.end())
+        if (isWhole(count, keys)) {
+            const WholeKey k{site, sqlite3_value_int64(keys[0])};
+            if (m_last.value && m_last.run == run && m_last.key == k)
+                return m_last.value;
+            Run *r = runOf(run);
+            if (!r)
+                return nullptr;
+            auto v = r->wholes.find(k);
+            if (v == r->wholes.end())
+                return nullptr;
+            m_last = {run, k, v->second.get()};
+            return m_last.value;
+        }
+        Run *r = runOf(run);
+        if (!r)
             return nullptr;
-        auto v = r->second.values.find(key);
-        return v == r->second.values.end() ? nullptr : v->second.get();
+        keyOf(site, count, keys, m_key);
+        auto v = r->values.find(m_key);
+        return v == r->values.end() ? nullptr : v->second.get();
     }
 
-    void store(sqlite3_int64 run, std::string &&key, sqlite3_value *value)
+    void store(sqlite3_int64 run, int site, int count, sqlite3_value **keys, sqlite3_value *value)
     {
+        m_last = {};
         auto r = m_runs.find(run);
         if (r == m_runs.end()) {
             while (m_runs.size() >= kRuns)
                 m_runs.erase(m_runs.begin()); // the oldest run
             r = m_runs.emplace(run, Run()).first;
         }
-        if (r->second.values.size() >= kValuesPerRun)
+        Run &at = r->second;
+        if (at.values.size() + at.wholes.size() >= kValuesPerRun)
             return;
         Value copy(sqlite3_value_dup(value));
         if (!copy)
             return; // out of memory: evaluated again next time
-        r->second.values.insert_or_assign(std::move(key), std::move(copy));
+        if (isWhole(count, keys)) {
+            at.wholes.insert_or_assign(WholeKey{site, sqlite3_value_int64(keys[0])}, std::move(copy));
+            return;
+        }
+        std::string key;
+        keyOf(site, count, keys, key);
+        at.values.insert_or_assign(std::move(key), std::move(copy));
     }
-
-    // The site and each key by type and bytes: 1 and 1.0 and '1' are three
-    // keys (a miss at worst, never a wrong hit).
-    static void keyOf(int site, int count, sqlite3_value **keys, std::string &key);
 
 private:
     static constexpr std::size_t kRuns = 8;
@@ -83,11 +106,43 @@ private:
         void operator()(sqlite3_value *v) const { sqlite3_value_free(v); }
     };
     using Value = std::unique_ptr<sqlite3_value, FreeValue>;
+    struct WholeKey {
+        int site = 0;
+        sqlite3_int64 value = 0;
+        bool operator==(const WholeKey &o) const { return site == o.site && value == o.value; }
+    };
+    struct WholeKeyHash {
+        std::size_t operator()(const WholeKey &k) const
+        {
+            // Note numbers are dense: mix the bits so that buckets spread.
+            std::uint64_t h = std::uint64_t(k.value) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(unsigned(k.site));
+            return std::size_t(h ^ (h >> 29));
+        }
+    };
     struct Run {
+        std::unordered_map<WholeKey, Value, WholeKeyHash> wholes;
         std::unordered_map<std::string, Value> values;
     };
+    struct LastHit {
+        sqlite3_int64 run = 0;
+        WholeKey key;
+        sqlite3_value *value = nullptr;
+    };
+
+    static bool isWhole(int count, sqlite3_value **keys)
+    {
+        return count == 1 && sqlite3_value_type(keys[0]) == SQLITE_INTEGER;
+    }
+    Run *runOf(sqlite3_int64 run)
+    {
+        auto r = m_runs.find(run);
+        return r == m_runs.end() ? nullptr : &r->second;
+    }
+    static void keyOf(int site, int count, sqlite3_value **keys, std::string &key);
 
     std::map<sqlite3_int64, Run> m_runs;
+    LastHit m_last;      // dropped by every store, which may drop runs
+    std::string m_key;   // the text key of the last lookup, its memory reused
 };
 
 void MemoStore::keyOf(int site, int count, sqlite3_value **keys, std::string &key)
@@ -355,6 +410,36 @@ void loadCatalogue(ConnectionState &s)
         sqlite3_finalize(stmt);
         return columns;
     };
+    // The row id column: the only primary key column, declared exactly
+    // INTEGER, of a table with no index made for its key (a WITHOUT ROWID
+    // table and INTEGER PRIMARY KEY DESC have one; their key is a plain
+    // column that may hold any value).
+    cat.readRowIdColumn = [h](const QString &table) {
+        const QByteArray name = table.toUtf8();
+        QStringList keys;
+        bool integer = false;
+        bool keyIndex = false;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT name, type FROM pragma_table_info(?1) WHERE pk > 0", -1, &stmt, nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                keys << columnText(stmt, 0).toUpper();
+                integer = columnText(stmt, 1).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            }
+        }
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT 1 FROM pragma_index_list(?1) WHERE origin = 'pk'", -1, &stmt, nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            keyIndex = sqlite3_step(stmt) != SQLITE_DONE;
+        } else {
+            keyIndex = true; // not told: no row id assumed
+        }
+        sqlite3_finalize(stmt);
+        return keys.size() == 1 && integer && !keyIndex ? keys.first() : QString();
+    };
     s.catalogue = std::move(cat);
     s.cache.clear();
     s.schemaVersion = schemaVersion(h);
@@ -378,10 +463,8 @@ void memoHas(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (!memoArguments(ctx, argc, 2))
         return;
     auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
-    std::string key;
     sqlite3_result_int(ctx,
-                       s->memo.find(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), argc - 2, argv + 2, key)
-                           ? 1 : 0);
+                       s->memo.find(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), argc - 2, argv + 2) ? 1 : 0);
 }
 
 void memoGet(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -389,9 +472,7 @@ void memoGet(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (!memoArguments(ctx, argc, 2))
         return;
     auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
-    std::string key;
-    if (sqlite3_value *v =
-            s->memo.find(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), argc - 2, argv + 2, key))
+    if (sqlite3_value *v = s->memo.find(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), argc - 2, argv + 2))
         sqlite3_result_value(ctx, v);
     else
         sqlite3_result_error(ctx, "ORA-00600: internal error code, arguments: [memoised value missing]", -1);
@@ -403,10 +484,7 @@ void memoPut(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     auto *s = static_cast<ConnectionState *>(sqlite3_user_data(ctx));
     // The value stands third, the keys after it.
-    std::string key;
-    const sqlite3_int64 run = sqlite3_value_int64(argv[0]);
-    MemoStore::keyOf(sqlite3_value_int(argv[1]), argc - 3, argv + 3, key);
-    s->memo.store(run, std::move(key), argv[2]);
+    s->memo.store(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), argc - 3, argv + 3, argv[2]);
     sqlite3_result_value(ctx, argv[2]);
 }
 
