@@ -2,6 +2,8 @@
 
 #include "platform/db/engine/frontend/sqltree.h"
 
+#include <span>
+
 namespace karvo::sql::detail {
 
 namespace {
@@ -33,7 +35,7 @@ public:
     }
 
     // Whether `key` is fixed by the keys in `before` (see groupkeys.h).
-    bool fixedBy(const ExprP &key, const QList<ExprP> &before) const
+    bool fixedBy(const ExprP &key, std::span<const ExprP> before) const
     {
         if (!isQualifiedColumn(m_cat, key))
             return false;
@@ -89,23 +91,18 @@ private:
 
 } // namespace
 
-bool reduceGroupKeys(const Catalogue &cat, const SelectCore &c, bool withInForce, QList<ExprP> &keys)
+QList<ExprP> reducedGroupKeys(const Catalogue &cat, const SelectCore &c, bool withInForce)
 {
-    keys = c.groupBy;
     if (withInForce || c.groupBy.size() < 2 || c.from.isEmpty())
-        return false;
+        return c.groupBy;
     const KeyReducer reducer(cat, c);
+    const std::span<const ExprP> keys(c.groupBy.constData(), std::size_t(c.groupBy.size()));
     QList<ExprP> kept;
-    bool dropped = false;
-    for (int i = 0; i < c.groupBy.size(); ++i) {
-        if (reducer.fixedBy(c.groupBy[i], c.groupBy.mid(0, i)))
-            dropped = true;
-        else
-            kept << c.groupBy[i];
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!reducer.fixedBy(keys[i], keys.first(i)))
+            kept << keys[i];
     }
-    if (dropped)
-        keys = kept;
-    return dropped;
+    return kept;
 }
 
 } // namespace karvo::sql::detail

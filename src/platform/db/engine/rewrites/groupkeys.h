@@ -23,13 +23,13 @@
 // is while a WITH query is in force (`withInForce`), whose name could hide a
 // table.
 // Takes: one query block of a checked tree (the grouping check has passed).
-// Guarantees: `keys` gets the block's GROUP BY in its order without the keys
-// the rule drops; true when any was dropped. The block is not changed.
+// Guarantees: the block's GROUP BY in its order without the keys the rule
+// drops. The block is not changed.
 
 #include "platform/db/engine/frontend/catalogue.h"
 
 namespace karvo::sql::detail {
 
-bool reduceGroupKeys(const Catalogue &cat, const SelectCore &c, bool withInForce, QList<ExprP> &keys);
+QList<ExprP> reducedGroupKeys(const Catalogue &cat, const SelectCore &c, bool withInForce);
 
 } // namespace karvo::sql::detail

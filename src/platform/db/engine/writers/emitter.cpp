@@ -210,12 +210,9 @@ QString Emitter::core(const SelectCore &c)
             w << expr(cj);
         out += QLatin1String(" WHERE ") + w.join(QLatin1String(" AND "));
     }
-    if (!c.groupBy.isEmpty()) {
-        QList<ExprP> keys = c.groupBy;
-        if (m_passes.groupKeys)
-            reduceGroupKeys(m_cat, c, m_names.withInForce(), keys);
-        out += QLatin1String(" GROUP BY ") + exprList(keys);
-    }
+    if (!c.groupBy.isEmpty())
+        out += QLatin1String(" GROUP BY ")
+               + exprList(m_passes.groupKeys ? reducedGroupKeys(m_cat, c, m_names.withInForce()) : c.groupBy);
     if (c.having)
         out += QLatin1String(" HAVING ") + expr(c.having);
     m_names.popSources();
